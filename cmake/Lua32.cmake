@@ -1,0 +1,48 @@
+# Lua 5.4 built from Debian's lua5.4 source package (Debian's patches applied), as a static
+# library configured for 32-bit integers and floats like the device. The source is fetched at
+# configure time into the build tree; nothing of it is kept in the repository.
+set(LUA_SOURCE_DIR "${CMAKE_BINARY_DIR}/_deps/lua5.4" CACHE PATH "Unpacked lua5.4 source package")
+
+if(NOT EXISTS "${LUA_SOURCE_DIR}/src/lapi.c")
+  message(STATUS "Fetching Debian's lua5.4 source package into ${LUA_SOURCE_DIR}")
+  execute_process(
+    COMMAND sh "${CMAKE_SOURCE_DIR}/scripts/fetch_lua.sh" "${LUA_SOURCE_DIR}"
+    RESULT_VARIABLE fetch_result)
+  if(NOT fetch_result EQUAL 0 OR NOT EXISTS "${LUA_SOURCE_DIR}/src/lapi.c")
+    message(FATAL_ERROR "Could not fetch the lua5.4 source package (see scripts/fetch_lua.sh)")
+  endif()
+endif()
+
+foreach(patch 0004-cve-2022-28805.patch 0005-cve-2022-33099.patch)
+  if(NOT EXISTS "${LUA_SOURCE_DIR}/debian/patches/${patch}")
+    message(FATAL_ERROR "lua5.4 source lacks Debian's security patch ${patch}")
+  endif()
+endforeach()
+
+# The sources include "luaconf.h" from their own folder, so the switch is set in that copy.
+set(luaconf "${LUA_SOURCE_DIR}/src/luaconf.h")
+file(READ "${luaconf}" luaconf_text)
+string(REGEX REPLACE "#define LUA_32BITS[ \t]+0" "#define LUA_32BITS\t1" luaconf_new "${luaconf_text}")
+if(NOT luaconf_new MATCHES "#define LUA_32BITS\t1")
+  message(FATAL_ERROR "Could not set LUA_32BITS in ${luaconf}")
+endif()
+if(NOT luaconf_new STREQUAL luaconf_text)
+  file(WRITE "${luaconf}" "${luaconf_new}")
+endif()
+
+# Debian's module-path patch expects this generated header; the paths only matter to the
+# C-module searchers, which the script host removes.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine OUTPUT_VARIABLE lua_multiarch
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(lua_generated_dir "${CMAKE_BINARY_DIR}/_deps/lua5.4-generated")
+file(CONFIGURE OUTPUT "${lua_generated_dir}/lua5.4-deb-multiarch.h"
+     CONTENT "#define DEB_HOST_MULTIARCH \"${lua_multiarch}\"\n")
+
+file(GLOB lua_c_sources "${LUA_SOURCE_DIR}/src/*.c")
+list(FILTER lua_c_sources EXCLUDE REGEX "/(lua|luac)\\.c$")
+add_library(lua32 STATIC ${lua_c_sources})
+target_include_directories(lua32 SYSTEM PUBLIC "${LUA_SOURCE_DIR}/src" "${lua_generated_dir}")
+target_compile_definitions(lua32 PRIVATE LUA_COMPAT_5_3 LUA_USE_LINUX)
+set_target_properties(lua32 PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
+target_compile_options(lua32 PRIVATE -w)
+target_link_libraries(lua32 PUBLIC m ${CMAKE_DL_LIBS})

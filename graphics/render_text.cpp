@@ -1,0 +1,75 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "graphics/low_level_render.h"
+
+namespace {
+
+// Index of the last inked column plus one; 0 for a blank glyph.
+int glyph_width(const uint8_t* glyph, int bytes_per_char) {
+    for (int column = bytes_per_char - 1; column >= 0; --column)
+        if (glyph[column]) return column + 1;
+    return 0;
+}
+
+}  // namespace
+
+int LowLevelRenderer::draw_char_vcol(int x, int y, char c) {
+    if (!current_font) {
+        fprintf(stderr, "[draw_char_vcol] current_font is null!\n");
+        return 0;
+    }
+    const int code = static_cast<signed char>(c);
+    if (code < 32 || code > 127) {
+        fprintf(stderr, "[draw_char_vcol] char out of range: %d\n", code);
+        return 0;
+    }
+    const int index = code - 32;
+    if (index >= current_font->get_num_chars()) {
+        fprintf(stderr, "[draw_char_vcol] font_idx out of range: %d\n", index);
+        return 0;
+    }
+    const uint8_t* glyph = current_font->get_char_data(index);
+    if (!glyph) {
+        fprintf(stderr, "[draw_char_vcol] char_data is null for idx %d\n", index);
+        return 0;
+    }
+    // A space is always zero wide, whatever its glyph holds.
+    const int width = code == 32 ? 0 : glyph_width(glyph, current_font->get_bytes_per_char());
+    const int rows = std::min(current_font->get_char_height(), 8);
+    for (int column = 0; column < width; ++column)
+        for (int row = 0; row < rows; ++row)
+            if (glyph[column] & (1 << row)) set_pixel(x + column, y + row, text_color);
+    return width;
+}
+
+void LowLevelRenderer::draw_string(int x, int y, const char* text, int spacing) {
+    if (!current_font || !text) return;
+    int cx = x;
+    for (const char* p = text; *p; ++p) cx += draw_char_vcol(cx, y, *p) + spacing;
+}
+
+int LowLevelRenderer::draw_char_scaled(int x, int y, char c, int scale) {
+    const int code = static_cast<signed char>(c);
+    if (!current_font || code <= 31) return 0;
+    if (scale < 1) scale = 1;
+    const uint8_t* glyph = current_font->get_char_data(code - 32);
+    if (!glyph) return 0;
+    const int width = glyph_width(glyph, current_font->get_bytes_per_char());
+    const int rows = std::min(current_font->get_char_height(), 8);
+    for (int column = 0; column < width; ++column)
+        for (int row = 0; row < rows; ++row)
+            if (glyph[column] & (1 << row))
+                fill_block(int64_t(x) + int64_t(scale) * column, int64_t(y) + int64_t(scale) * row,
+                           int64_t(x) + int64_t(scale) * column + scale - 1,
+                           int64_t(y) + int64_t(scale) * row + scale - 1, text_color);
+    return scale * width;
+}
+
+int LowLevelRenderer::draw_string_scaled(int x, int y, const char* text, int scale, int spacing) {
+    if (!current_font) return 0;
+    int cx = x;
+    if (!text) return cx;
+    for (const char* p = text; *p; ++p) cx += draw_char_scaled(cx, y, *p, scale) + scale * spacing;
+    return cx;
+}

@@ -1,0 +1,26 @@
+#include "host/device.h"
+
+#include "games/demo_game.h"
+
+Device::Device()
+    : renderer(framebuffer, WIDTH, HEIGHT),
+      gui(&renderer, font_5x5_obj),
+      launcher(WIDTH, HEIGHT, &renderer, &gui, &input) {}
+
+namespace {
+
+template <class G>
+GameFactory factory_of() {
+    return [](uint16_t width, uint16_t height, LowLevelRenderer* renderer, LowLevelGUI* gui,
+              InputManager* input) -> Game* { return new G(width, height, renderer, gui, input); };
+}
+
+}  // namespace
+
+void register_builtin_games(GameLauncher& launcher) {
+    launcher.register_game("Demo Game", "Simple test game", factory_of<DemoGame>());
+}
+
+void register_all_games(GameLauncher& launcher) {
+    register_builtin_games(launcher);
+}

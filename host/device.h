@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/game_launcher.h"
+#include "graphics/low_level_gui.h"
+#include "graphics/low_level_render.h"
+#include "host/input_manager.h"
+
+// The emulated device without its window: framebuffer, renderer, widget toolkit, input manager
+// and launcher, created in that order and released in reverse.
+struct Device {
+    static constexpr int WIDTH = 400;
+    static constexpr int HEIGHT = 300;
+    static constexpr int FRAMEBUFFER_BYTES = WIDTH * HEIGHT / 8;
+
+    Device();
+
+    uint8_t framebuffer[FRAMEBUFFER_BYTES] = {};
+    LowLevelRenderer renderer;
+    LowLevelGUI gui;
+    InputManager input;
+    GameLauncher launcher;
+};
+
+// Registers the script games found on disk, then the built-in games, in menu order.
+void register_all_games(GameLauncher& launcher);
+// The built-in games only: "Tic-Tac-Toe", "Tycora", "Demo Game".
+void register_builtin_games(GameLauncher& launcher);

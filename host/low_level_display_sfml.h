@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <SFML/Graphics.hpp>
+
+#include "host/window_event.h"
+
+// The desktop stand-in for the device's panel: one window showing the framebuffer pixel for
+// pixel. This unit and its event translation are the only places that use SFML.
+class LowLevelDisplaySFML {
+public:
+    LowLevelDisplaySFML(int width, int height);
+    ~LowLevelDisplaySFML();
+
+    // True when an X display can be opened; SFML aborts the process if it cannot.
+    static bool display_available();
+
+    bool init();
+    std::optional<sf::Event> pollEvent();
+    // The next window event translated for the frame loop: mouse positions are mapped through
+    // the window's view to framebuffer pixels, so clicks still land after a resize.
+    std::optional<WindowEvent> poll_window_event();
+    void draw_buffer(const uint8_t* buffer);
+    void refresh();
+    bool isOpen() const;
+    void close();
+
+private:
+    WindowEvent translate(const sf::Event& event) const;
+
+    int width;
+    int height;
+    sf::RenderWindow window;
+    sf::Texture texture;
+    std::unique_ptr<sf::Sprite> sprite;
+    std::vector<uint8_t> rgba;          // reused from frame to frame
+    std::vector<uint8_t> last_frame;    // the frame last uploaded, to skip identical uploads
+};

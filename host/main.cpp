@@ -1,0 +1,40 @@
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <SFML/System.hpp>
+
+#include "host/device.h"
+#include "host/frame_loop.h"
+#include "host/low_level_display_sfml.h"
+
+int main() {
+    // Each log line must reach a pipe or file as it happens.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    std::unique_ptr<LowLevelDisplaySFML> display;
+    if (LowLevelDisplaySFML::display_available())
+        display = std::make_unique<LowLevelDisplaySFML>(Device::WIDTH, Device::HEIGHT);
+    if (!display || !display->init()) {
+        fprintf(stderr, "Failed to initialize SFML display\n");
+        return 1;
+    }
+    auto device_owner = std::make_unique<Device>();
+    Device& device = *device_owner;
+    register_all_games(device.launcher);
+
+    FrameLoop loop(device.launcher, device.input, device.renderer);
+    std::vector<WindowEvent> events;
+    while (display->isOpen() && loop.is_running()) {
+        events.clear();
+        while (std::optional<WindowEvent> event = display->poll_window_event()) {
+            if (event->kind == WindowEvent::CLOSED) display->close();
+            events.push_back(*event);
+        }
+        loop.run_frame(events);
+        display->draw_buffer(device.framebuffer);
+        display->refresh();
+        sf::sleep(sf::milliseconds(16));
+    }
+    return 0;
+}
