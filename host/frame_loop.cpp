@@ -1,10 +1,18 @@
 #include "host/frame_loop.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "framework/game_launcher.h"
 #include "graphics/low_level_render.h"
 #include "host/input_manager.h"
 
 namespace {
+
+// Saturates rather than truncates, so that a far-off position cannot wrap onto the screen.
+int16_t to_int16(int32_t value) {
+    return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
 
 // Later events overwrite earlier ones: only the last translated event of a frame is delivered.
 void translate(const WindowEvent& window_event, InputEvent& pending, const InputManager& input,
@@ -15,8 +23,8 @@ void translate(const WindowEvent& window_event, InputEvent& pending, const Input
         break;
     case WindowEvent::MOUSE_PRESSED:
         pending.type = TOUCH_DOWN;
-        pending.x = static_cast<int16_t>(window_event.x);
-        pending.y = static_cast<int16_t>(window_event.y);
+        pending.x = to_int16(window_event.x);
+        pending.y = to_int16(window_event.y);
         pending.valid = true;
         input.check_virtual_buttons(pending.x, pending.y, pending.type);
         break;
