@@ -1,0 +1,180 @@
+# Helpers for the real-window tests, sourced by each tests/real_window/test_*.sh. A test runs in
+# the build folder (where the program finds ../games/lua_examples) with KELVO_EMULATOR,
+# KELVO_FRAME_DUMP, KELVO_SEND_CLOSE and KELVO_ARTIFACTS set by ctest.
+#
+#   rw_start_xvfb               start a private X server (skips the test if Xvfb is missing)
+#   rw_start_emulator           start the program with stdout through a pipe into $RW_LOG
+#   rw_find_window              wait for the window, set $RW_WINDOW
+#   rw_row NAME                 menu row of the game NAME, from the program's registration log
+#   rw_click_row NAME           click the centre of that row's touch band
+#   rw_click X Y / rw_key KEY   one input, then wait for the program to take it
+#   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
+#   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
+#   rw_close_window             ask the window to close; rw_wait_exit STATUS checks the status
+set -eu
+
+: "${KELVO_EMULATOR:?}" "${KELVO_FRAME_DUMP:?}" "${KELVO_SEND_CLOSE:?}" "${KELVO_ARTIFACTS:?}"
+RW_IMPORT=/usr/bin/import
+RW_COMPARE=/usr/bin/compare
+RW_CONVERT=/usr/bin/convert
+RW_TIMEOUT=${RW_TIMEOUT:-5}   # seconds to wait for any one expected state
+
+rm -rf "$KELVO_ARTIFACTS"
+mkdir -p "$KELVO_ARTIFACTS"
+RW_LOG=$KELVO_ARTIFACTS/stdout.log
+RW_ERR=$KELVO_ARTIFACTS/stderr.log
+RW_STATUS=$KELVO_ARTIFACTS/status
+RW_XVFB_PID=""
+RW_PID=""
+RW_WINDOW=""
+
+rw_fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program stdout:" >&2; cat "$RW_LOG" >&2 2>/dev/null || true
+    echo "--- program stderr:" >&2; cat "$RW_ERR" >&2 2>/dev/null || true
+    echo "(artifacts in $KELVO_ARTIFACTS)" >&2
+    exit 1
+}
+
+rw_cleanup() {
+    [ -n "$RW_PID" ] && kill "$RW_PID" 2>/dev/null || true
+    [ -n "$RW_XVFB_PID" ] && kill "$RW_XVFB_PID" 2>/dev/null || true
+    return 0
+}
+trap rw_cleanup EXIT
+
+for tool in $RW_IMPORT $RW_COMPARE $RW_CONVERT /usr/bin/xdotool /usr/bin/xwininfo; do
+    [ -x "$tool" ] || rw_fail "$tool is missing (scripts/install_deps.sh installs it)"
+done
+
+rw_start_xvfb() {
+    if ! command -v Xvfb >/dev/null 2>&1; then
+        echo "SKIPPED: Xvfb is not installed (scripts/install_deps.sh installs it)"
+        exit 77
+    fi
+    # Xvfb picks a free display number itself and writes it to the given descriptor.
+    fifo=$KELVO_ARTIFACTS/display.fifo
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" \
+        >"$KELVO_ARTIFACTS/xvfb.log" 2>&1 &
+    RW_XVFB_PID=$!
+    read -r number <"$fifo" || rw_fail "Xvfb did not start (see xvfb.log)"
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+}
+
+rw_start_emulator() {
+    : >"$RW_LOG"
+    # The log goes through a pipe, so lines only show up while the program runs if it flushes
+    # each one.
+    ( "$KELVO_EMULATOR" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; wait $!; echo $? >"$RW_STATUS" ) \
+        | cat >"$RW_LOG" &
+    for _ in $(seq 50); do [ -s "$KELVO_ARTIFACTS/pid" ] && break; sleep 0.1; done
+    RW_PID=$(cat "$KELVO_ARTIFACTS/pid")
+}
+
+# rw_until COMMAND ARG...: runs the command until it succeeds, for up to $RW_TIMEOUT seconds.
+rw_until() {
+    end=$(( $(date +%s) + RW_TIMEOUT ))
+    while ! "$@"; do
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
+
+rw_window_found() {
+    RW_WINDOW=$(xdotool search --name "^kelvo Emulator\$" 2>/dev/null | head -n 1)
+    [ -n "$RW_WINDOW" ]
+}
+
+rw_find_window() {
+    rw_until rw_window_found || rw_fail "no window titled \"kelvo Emulator\""
+    # Screenshots only hold what lies on the screen: keep room for a resized window.
+    xdotool windowmove --sync "$RW_WINDOW" 0 0 2>/dev/null || true
+    xdotool windowfocus --sync "$RW_WINDOW" 2>/dev/null || true
+}
+
+rw_window_size() {
+    xwininfo -id "$RW_WINDOW" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}'
+}
+
+rw_wait_log() {
+    rw_until grep -qxF -- "$1" "$RW_LOG" || rw_fail "no log line \"$1\""
+}
+
+rw_log_has_count() {
+    [ "$(grep -cxF -- "$1" "$RW_LOG")" -ge "$2" ]
+}
+
+# rw_wait_log_count TEXT N: waits until TEXT has been logged N times.
+rw_wait_log_count() {
+    rw_until rw_log_has_count "$1" "$2" || rw_fail "\"$1\" logged fewer than $2 times"
+}
+
+rw_row() {
+    row=$(grep '^Registered game: ' "$RW_LOG" | grep -nF -- "Registered game: $1 - " | head -n 1 | cut -d: -f1)
+    [ -n "$row" ] || rw_fail "game \"$1\" is not registered"
+    echo $((row - 1))
+}
+
+# A frame takes 16 ms and delivers only its last event, so give each input a few frames.
+rw_settle() {
+    sleep 0.1
+}
+
+rw_click() {
+    xdotool mousemove --window "$RW_WINDOW" "$1" "$2" click 1
+    rw_settle
+}
+
+rw_key() {
+    xdotool key --clearmodifiers "$1"
+    rw_settle
+}
+
+# The centre of row N's touch band (rows are 40 pixels apart, the first band starts at y = 55).
+rw_row_y() {
+    echo $((75 + 40 * $1))
+}
+
+rw_click_row() {
+    rw_click 100 "$(rw_row_y "$(rw_row "$1")")"
+}
+
+# rw_expect_screen NAME FRAME...: waits until a screenshot of the window equals, pixel for pixel,
+# the framebuffer the core draws for FRAME... (frame_dump's syntax). SCALE (default 1) compares
+# with the picture enlarged by whole pixels, for a resized window.
+rw_expect_screen() {
+    name=$1
+    shift
+    want=$KELVO_ARTIFACTS/$name.want.pgm
+    got=$KELVO_ARTIFACTS/$name.got.png
+    "$KELVO_FRAME_DUMP" "$want" "$@" || rw_fail "frame_dump failed for $name"
+    if [ "${SCALE:-1}" != 1 ]; then
+        $RW_CONVERT "$want" -sample "$((SCALE * 100))%" "$want.scaled.pgm"
+        want=$want.scaled.pgm
+    fi
+    if ! rw_until rw_screen_matches "$want" "$got"; then
+        $RW_COMPARE "$want" "$got" "$KELVO_ARTIFACTS/$name.diff.png" 2>/dev/null || true
+        rw_fail "screen \"$name\" differs from the core's framebuffer in $RW_DIFFERENT pixels"
+    fi
+}
+
+rw_screen_matches() {
+    $RW_IMPORT -window "$RW_WINDOW" "$2" 2>/dev/null || { RW_DIFFERENT="(no screenshot)"; return 1; }
+    # In grey, so that the PGM and the RGB screenshot compare channel for channel.
+    $RW_CONVERT "$2" -colorspace Gray -depth 8 "$2.pgm"
+    RW_DIFFERENT=$($RW_COMPARE -metric AE "$1" "$2.pgm" null: 2>&1) || true
+    [ "$RW_DIFFERENT" = 0 ]
+}
+
+rw_close_window() {
+    "$KELVO_SEND_CLOSE" "$RW_WINDOW" || rw_fail "could not send the close request"
+}
+
+rw_wait_exit() {
+    rw_until test -s "$RW_STATUS" || rw_fail "the program did not end"
+    status=$(cat "$RW_STATUS")
+    [ "$status" = "$1" ] || rw_fail "exit status $status, wanted $1"
+    RW_PID=""
+}
