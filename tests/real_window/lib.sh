@@ -11,6 +11,7 @@
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
 #   rw_close_window             ask the window to close; rw_wait_exit STATUS checks the status
+#                               (and that no glyph errors were logged)
 set -eu
 
 : "${KELVO_EMULATOR:?}" "${KELVO_FRAME_DUMP:?}" "${KELVO_SEND_CLOSE:?}" "${KELVO_ARTIFACTS:?}"
@@ -177,4 +178,6 @@ rw_wait_exit() {
     status=$(cat "$RW_STATUS")
     [ "$status" = "$1" ] || rw_fail "exit status $status, wanted $1"
     RW_PID=""
+    # The program's own screens only draw characters their fonts hold.
+    ! grep -q '^\[draw_char_vcol\]' "$RW_ERR" || rw_fail "glyph errors on standard error"
 }
