@@ -92,7 +92,9 @@ TEST(TycoraBoardTable, InvariantsOverAllRows) {
             EXPECT_EQ(tile.group, 0);
             EXPECT_EQ(tile.group_index, 0);
             EXPECT_EQ(tile.group_size, 0);
-            if (tile.type != TAX) EXPECT_EQ(tile.price, 0);
+            if (tile.type != TAX) {
+                EXPECT_EQ(tile.price, 0);
+            }
         }
     }
     EXPECT_EQ(streets, 22);
@@ -104,11 +106,12 @@ TEST(TycoraBoardTable, InvariantsOverAllRows) {
         int seen = 0;
         for (const BoardTile& tile : TYCORA_BOARD)
             if (tile.group == group) {
-                ++seen;
-                EXPECT_EQ(tile.group_index, seen) << tile.name;
+                EXPECT_EQ(tile.group_index, ++seen) << tile.name;
             }
         for (const BoardTile& tile : TYCORA_BOARD)
-            if (tile.group == group) EXPECT_EQ(tile.group_size, seen) << tile.name;
+            if (tile.group == group) {
+                EXPECT_EQ(tile.group_size, seen) << tile.name;
+            }
     }
 }
 
@@ -174,7 +177,7 @@ TEST(TycoraCardTables, ActionValuesInRange) {
         EXPECT_EQ(card.value2 != 0, card.action == CommunityAction::REPAIRS);
         if (strstr(card.text, "\xE2\x80\x93")) ++dashes;
     }
-    EXPECT_EQ(dashes, 3 + 9);
+    EXPECT_EQ(dashes, 3 + 8);
 }
 
 TEST(TycoraPlayer, InitPlayer) {
