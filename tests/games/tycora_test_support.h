@@ -4,6 +4,7 @@
 
 #include "games/tycora_data.h"
 #include "graphics/low_level_render.h"
+#include "host/input_event.h"
 #include "support/pixel_set.h"
 
 // Pixels that `text` lights when drawn alone at (x, y) with the given scale and spacing 1.
@@ -60,4 +61,32 @@ inline void seat_two_players(Player players[2]) {
 
 inline void give_tile(Player& player, int tile) {
     player.properties[player.property_count++] = tile;
+}
+
+// A reference screen painted from literal coordinates, to compare a modal's whole screen with.
+struct ReferenceScreen {
+    explicit ReferenceScreen(int width = 400, int height = 300) : screen(width, height) {}
+    LowLevelRenderer& r() { return screen.renderer; }
+    void fill(int x, int y, int w, int h, bool color) {
+        r().draw_filled_rectangle(x, y, w, h, color, 1);
+    }
+    void frame(int x, int y, int w, int h, int thickness) {
+        r().draw_rectangle(x, y, w, h, true, thickness);
+    }
+    void text(int x, int y, const char* s, int scale, bool color = true) {
+        r().set_text_color(color);
+        r().draw_string_scaled(x, y, s, scale, 1);
+        r().set_text_color(true);
+    }
+    PixelSet lit() { return lit_pixels(screen.renderer); }
+    TestScreen screen;
+};
+
+inline InputEvent event_of(InputType type, int16_t x = 0, int16_t y = 0) {
+    InputEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    event.valid = true;
+    return event;
 }
