@@ -18,7 +18,8 @@ comments.
     blank C C ...       these glyphs become blank
 
 Transforms change every glyph of the font so far, or only the ones of a scope given as the last
-word: 'caps' (A-Z), 'alnum' (A-Z, a-z, 0-9) or 'all' (the default):
+word: 'caps' (A-Z), 'lower' (a-z), 'alnum' (A-Z, a-z, 0-9), 'other' (all but alnum) or 'all'
+(the default):
 
     shift DY            move down by DY rows (up when negative)
     bold                add a copy one column to the right (one column wider)
@@ -58,15 +59,14 @@ CATALOGUE = [
     "font_Minimum", "font_Minimum_1", "font_pzim3x5", "font_Raumsond", "font_renew", "font_sloth",
     "font_SUPERDIG", "font_tama_mini02", "font_zxpix",
 ]
-CATALOGUE = [n for n in CATALOGUE if os.path.exists(os.path.join(SOURCE_DIR, n + ".txt"))]
 
 CHAR_NAMES = {" ": "space", "\x7f": "del"}
-SCOPES = {
-    "all": set(range(FIRST_CODE, FIRST_CODE + GLYPHS)),
-    "caps": set(range(ord("A"), ord("Z") + 1)),
-    "alnum": set(range(ord("A"), ord("Z") + 1)) | set(range(ord("a"), ord("z") + 1))
-    | set(range(ord("0"), ord("9") + 1)),
-}
+ALL_CODES = set(range(FIRST_CODE, FIRST_CODE + GLYPHS))
+CAPS = set(range(ord("A"), ord("Z") + 1))
+LOWER = set(range(ord("a"), ord("z") + 1))
+ALNUM = CAPS | LOWER | set(range(ord("0"), ord("9") + 1))
+SCOPES = {"all": ALL_CODES, "caps": CAPS, "lower": LOWER, "alnum": ALNUM,
+          "other": ALL_CODES - ALNUM}
 
 
 class SourceError(Exception):
