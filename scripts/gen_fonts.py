@@ -2,7 +2,8 @@
 """Builds the C++ glyph tables of the font catalogue from their ASCII-art sources.
 
     gen_fonts.py            rewrite graphics/fonts/<font>.cpp for every catalogue font
-    gen_fonts.py --check    exit 1 if a committed table differs from its source
+    gen_fonts.py --check    exit 1 if a committed table differs from its source (or the
+                            catalogue here from the one graphics/fonts.h declares)
     gen_fonts.py --png P    also draw the catalogue picture to P
 
 Sources live in scripts/fonts/<name>.txt, one font a file; files named base_*.txt are shared
@@ -32,6 +33,7 @@ word: 'caps' (A-Z), 'lower' (a-z), 'alnum' (A-Z, a-z, 0-9), 'other' (all but aln
     square              fill the gap of every rounded outer corner
     double_width        every column twice
     outline             the ring of pixels around the ink, corners included, without the ink
+                        (moved one column right, so it starts in column 0)
     bubble              as outline, but without the corner pixels (rounded)
 
 When all steps have run, a glyph that sticks out above row 0 or below row 7 is moved back in as
@@ -353,6 +355,13 @@ def catalogue_picture(fonts):
     return width, height, canvas, png_writer
 
 
+def declared_fonts():
+    """The font names graphics/fonts.h declares, in its order."""
+    import re
+    with open(os.path.join(ROOT, "graphics", "fonts.h")) as f:
+        return re.findall(r"^KELVO_FONT\((\w+)\)", f.read(), re.MULTILINE)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--check", action="store_true",
@@ -367,6 +376,10 @@ def main():
         print("gen_fonts: %s" % error, file=sys.stderr)
         return 1
 
+    if declared_fonts() != CATALOGUE:
+        print("gen_fonts: graphics/fonts.h declares other fonts than the catalogue here",
+              file=sys.stderr)
+        return 1
     stale = []
     for name in CATALOGUE:
         text = table_text(fonts[name])
