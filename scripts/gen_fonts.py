@@ -18,13 +18,14 @@ comments.
     blank C C ...       these glyphs become blank
 
 Transforms change every glyph of the font so far, or only the ones of a scope given as the last
-word: 'caps' (A-Z), 'alnum' (A-Z, a-z, 0-9) or 'all' (the default):
+word: 'caps' (A-Z), 'lower' (a-z), 'alnum' (A-Z, a-z, 0-9), 'other' (all but alnum) or 'all'
+(the default):
 
     shift DY            move down by DY rows (up when negative)
     bold                add a copy one column to the right (one column wider)
-    widen COL MINW      repeat column COL in glyphs at least MINW columns wide
-    fit W               repeat the middle column of glyphs three or more columns wide until
-                        they are W wide
+    widen MINW          repeat the middle column of glyphs at least MINW columns wide (a
+                        neighbour instead when the middle column is a stem, as in T)
+    fit W               widen glyphs three or more columns wide until they are W wide
     dup_row R           repeat row R (the rows below move down)
     del_row R           drop row R (the rows below move up)
     slant R             move the rows above row R one column right (an italic lean)
@@ -58,15 +59,14 @@ CATALOGUE = [
     "font_Minimum", "font_Minimum_1", "font_pzim3x5", "font_Raumsond", "font_renew", "font_sloth",
     "font_SUPERDIG", "font_tama_mini02", "font_zxpix",
 ]
-CATALOGUE = [n for n in CATALOGUE if os.path.exists(os.path.join(SOURCE_DIR, n + ".txt"))]
 
 CHAR_NAMES = {" ": "space", "\x7f": "del"}
-SCOPES = {
-    "all": set(range(FIRST_CODE, FIRST_CODE + GLYPHS)),
-    "caps": set(range(ord("A"), ord("Z") + 1)),
-    "alnum": set(range(ord("A"), ord("Z") + 1)) | set(range(ord("a"), ord("z") + 1))
-    | set(range(ord("0"), ord("9") + 1)),
-}
+ALL_CODES = set(range(FIRST_CODE, FIRST_CODE + GLYPHS))
+CAPS = set(range(ord("A"), ord("Z") + 1))
+LOWER = set(range(ord("a"), ord("z") + 1))
+ALNUM = CAPS | LOWER | set(range(ord("0"), ord("9") + 1))
+SCOPES = {"all": ALL_CODES, "caps": CAPS, "lower": LOWER, "alnum": ALNUM,
+          "other": ALL_CODES - ALNUM}
 
 
 class SourceError(Exception):
@@ -92,15 +92,32 @@ def repeat_column(glyph, col):
     return moved | frozenset((col + 1, y) for x, y in glyph if x == col)
 
 
-def widen(glyph, col, min_width):
-    return repeat_column(glyph, col) if width_of(glyph) >= min_width else glyph
+def column_to_repeat(glyph):
+    """The middle column, unless it is clearly heavier than a neighbour (the stem of T or Y,
+    which repeating would thicken): then the lighter neighbour, on the side with fewer columns
+    so that a stem drifts back towards the middle."""
+    width = width_of(glyph)
+    middle = width // 2
+    if width < 4:
+        return middle
+    ink = [sum(1 for x, _ in glyph if x == col) for col in range(width)]
+    left, right = middle - 1, middle + 1
+    if ink[middle] <= min(ink[left], ink[right]) + 1:
+        return middle
+    if ink[left] != ink[right]:
+        return left if ink[left] < ink[right] else right
+    return left if middle <= width - 1 - middle else right
+
+
+def widen(glyph, min_width):
+    return repeat_column(glyph, column_to_repeat(glyph)) if width_of(glyph) >= min_width else glyph
 
 
 def fit(glyph, target):
     if width_of(glyph) < 3:
         return glyph
     while width_of(glyph) < target:
-        glyph = repeat_column(glyph, width_of(glyph) // 2)
+        glyph = repeat_column(glyph, column_to_repeat(glyph))
     return glyph
 
 
@@ -144,7 +161,7 @@ def ring(glyph, corners):
 TRANSFORMS = {
     "shift": (1, lambda g, a: shift(g, a[0])),
     "bold": (0, lambda g, a: bold(g)),
-    "widen": (2, lambda g, a: widen(g, a[0], a[1])),
+    "widen": (1, lambda g, a: widen(g, a[0])),
     "fit": (1, lambda g, a: fit(g, a[0])),
     "dup_row": (1, lambda g, a: dup_row(g, a[0])),
     "del_row": (1, lambda g, a: del_row(g, a[0])),
