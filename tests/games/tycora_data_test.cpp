@@ -237,6 +237,24 @@ TEST(TycoraPictures, ChoiceByTile) {
     EXPECT_EQ(tile_picture(nullptr), nullptr);
 }
 
+TEST(TycoraPictures, LayoutAndPadding) {
+    const uint8_t* pictures[] = {epd_bitmap_CommunityChest, epd_bitmap_Chance,
+                                 epd_bitmap_FreeParking,    epd_bitmap_GoToJail,
+                                 epd_bitmap_ElectricCompany, epd_bitmap_WaterWorks};
+    for (const uint8_t* picture : pictures) {
+        int ink = 0;
+        for (int row = 0; row < TYCORA_PICTURE_SIZE; ++row) {
+            const uint8_t* bytes = picture + row * TYCORA_PICTURE_ROW_BYTES;
+            EXPECT_EQ(bytes[12] & 0x0F, 0) << "padding bits of row " << row;
+            for (int x = 0; x < TYCORA_PICTURE_SIZE; ++x)
+                ink += !((bytes[x / 8] >> (7 - x % 8)) & 1);
+        }
+        // A drawing, not a blank or a solid block.
+        EXPECT_GT(ink, 500);
+        EXPECT_LT(ink, 6000);
+    }
+}
+
 bool is_permutation_of_identity(const int32_t* order, int n) {
     std::set<int> seen(order, order + n);
     return int(seen.size()) == n && *seen.begin() == 0 && *seen.rbegin() == n - 1;
