@@ -60,6 +60,19 @@ void BM_MenuFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuFrame);
 
+// The drawing part of the menu frame alone.
+void BM_MenuDraw(benchmark::State& state) {
+    auto device = std::make_unique<Device>();
+    register_builtin_games(device->launcher);
+    for (auto _ : state) {
+        device->renderer.clear_buffer();
+        device->launcher.draw();
+        benchmark::DoNotOptimize(device->framebuffer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MenuDraw);
+
 void BM_FilledRectangleFullScreen(benchmark::State& state) {
     auto device_owner = std::make_unique<Device>();
     Device& device = *device_owner;
