@@ -6,7 +6,7 @@
 #   rw_start_emulator           start the program with stdout through a pipe into $RW_LOG
 #   rw_find_window              wait for the window, set $RW_WINDOW
 #   rw_row NAME                 menu row of the game NAME, from the program's registration log
-#   rw_click_row NAME           click the centre of that row's touch band
+#   rw_start_game NAME          start a game from the menu (sets $RW_START_FRAMES)
 #   rw_click X Y / rw_key KEY   one input, then wait for the program to take it
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
@@ -28,6 +28,7 @@ RW_STATUS=$KELVO_ARTIFACTS/status
 RW_XVFB_PID=""
 RW_PID=""
 RW_WINDOW=""
+RW_SCALE=1   # window pixels per framebuffer pixel, once a test has enlarged the window
 
 rw_fail() {
     echo "FAIL: $*" >&2
@@ -138,21 +139,43 @@ rw_row_y() {
     echo $((75 + 40 * $1))
 }
 
-rw_click_row() {
-    rw_click 100 "$(rw_row_y "$(rw_row "$1")")"
+# The name of menu row N.
+rw_row_name() {
+    grep '^Registered game: ' "$RW_LOG" | sed -n "$(($1 + 1))p" | sed 's/^Registered game: \(.*\) - .*$/\1/'
+}
+
+# rw_start_game NAME: starts a game from the menu as a user would, by a click on its row when
+# the row is on the screen, else with KEY0 down to it and KEY1. Sets RW_START_FRAMES to the
+# same input in frame_dump's syntax.
+rw_start_game() {
+    before=$(grep -cxF -- "Selected game: $1" "$RW_LOG" || true)
+    row=$(rw_row "$1")
+    y=$(rw_row_y "$row")
+    if [ "$y" -lt 290 ]; then
+        rw_click $((100 * RW_SCALE)) $((y * RW_SCALE))
+        RW_START_FRAMES="click:100:$y"
+    else
+        RW_START_FRAMES=""
+        for _ in $(seq "$row"); do
+            rw_key space
+            RW_START_FRAMES="$RW_START_FRAMES space"
+        done
+        rw_key Return
+        RW_START_FRAMES="$RW_START_FRAMES enter"
+    fi
+    rw_wait_log_count "Selected game: $1" $((before + 1))
 }
 
 # rw_expect_screen NAME FRAME...: waits until a screenshot of the window equals, pixel for pixel,
-# the framebuffer the core draws for FRAME... (frame_dump's syntax). SCALE (default 1) compares
-# with the picture enlarged by whole pixels, for a resized window.
+# the framebuffer the core draws for FRAME... (frame_dump's syntax), enlarged RW_SCALE times.
 rw_expect_screen() {
     name=$1
     shift
     want=$KELVO_ARTIFACTS/$name.want.pgm
     got=$KELVO_ARTIFACTS/$name.got.png
     "$KELVO_FRAME_DUMP" "$want" "$@" || rw_fail "frame_dump failed for $name"
-    if [ "${SCALE:-1}" != 1 ]; then
-        $RW_CONVERT "$want" -sample "$((SCALE * 100))%" "$want.scaled.pgm"
+    if [ "$RW_SCALE" != 1 ]; then
+        $RW_CONVERT "$want" -sample "$((RW_SCALE * 100))%" "$want.scaled.pgm"
         want=$want.scaled.pgm
     fi
     if ! rw_until rw_screen_matches "$want" "$got"; then

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The program on a real window: title and size, the menu as the core draws it, the demo game
-# started by a click and left after three taps or with Escape, clicks after a resize, and the
+# started from the menu and left after three taps or with Escape, clicks after a resize, and the
 # close button ending the program with status 0 while a game runs.
 . "$(dirname "$0")/lib.sh"
 
@@ -13,34 +13,40 @@ title=$(xdotool getwindowname "$RW_WINDOW")
 
 # The registration lines come through the pipe while the program is still running.
 rw_wait_log "Registered game: Demo Game - Simple test game"
-demo_y=$(rw_row_y "$(rw_row "Demo Game")")
 rw_expect_screen menu -
 
-rw_click 100 "$demo_y"
-rw_wait_log "Selected game: Demo Game"
-rw_expect_screen demo click:100:$demo_y
+rw_start_game "Demo Game"
+demo=$RW_START_FRAMES
+rw_expect_screen demo $demo
 rw_click 390 290
 rw_key space
-rw_expect_screen demo_two_taps click:100:$demo_y click:390:290 space
+rw_expect_screen demo_two_taps $demo click:390:290 space
 rw_key Return
 rw_wait_log_count "Launcher reset - returning to menu" 1
 rw_expect_screen menu_after_three_taps -
 
-rw_click 100 "$demo_y"
+rw_start_game "Demo Game"
 rw_click 200 200
-rw_expect_screen demo_one_tap click:100:$demo_y click:200:200
+rw_expect_screen demo_one_tap $demo click:200:200
 rw_key Escape
 rw_wait_log_count "Launcher reset - returning to menu" 2
 rw_expect_screen menu_after_escape -
 
-# The image is stretched with the window; a click lands on what is under the pointer.
+# The image is stretched with the window, and a click lands on what is under the pointer: the
+# first row at twice its size.
 xdotool windowsize "$RW_WINDOW" 800 600
 rw_until test "$(rw_window_size)" = 800x600 || rw_fail "window not resized"
-SCALE=2 rw_expect_screen menu_resized -
-rw_click 200 $((2 * demo_y))
-rw_wait_log "Touch at (100,$demo_y) in launcher"
-rw_wait_log_count "Selected game: Demo Game" 3
-SCALE=2 rw_expect_screen demo_resized click:100:$demo_y
+RW_SCALE=2
+rw_expect_screen menu_resized -
+first=$(rw_row_name 0)
+rw_click 200 150
+rw_wait_log "Touch at (100,75) in launcher"
+rw_wait_log "Selected game: $first"
+rw_key Escape
+rw_wait_log_count "Launcher reset - returning to menu" 3
+rw_expect_screen menu_resized_again -
 
+rw_start_game "Demo Game"
+rw_expect_screen demo_resized $demo
 rw_close_window
 rw_wait_exit 0
