@@ -1,6 +1,7 @@
 #include "host/device.h"
 
 #include "games/demo_game.h"
+#include "games/tycora_game.h"
 
 Device::Device()
     : renderer(framebuffer, WIDTH, HEIGHT),
@@ -18,6 +19,7 @@ GameFactory factory_of() {
 }  // namespace
 
 void register_builtin_games(GameLauncher& launcher) {
+    launcher.register_game("Tycora", "Classic property trading game", factory_of<TycoraGame>());
     launcher.register_game("Demo Game", "Simple test game", factory_of<DemoGame>());
 }
 
