@@ -181,6 +181,8 @@ struct RollCase {
     int money_at_end;
 };
 
+void PrintTo(const RollCase& c, std::ostream* out) { *out << c.name; }
+
 class TycoraRoll : public TycoraRules, public ::testing::WithParamInterface<RollCase> {};
 
 TEST_P(TycoraRoll, MovesLandsAndShowsItsScreens) {
@@ -266,6 +268,8 @@ struct JailCase {
     int money_at_end;
 };
 
+void PrintTo(const JailCase& c, std::ostream* out) { *out << c.name; }
+
 class TycoraJail : public TycoraRules, public ::testing::WithParamInterface<JailCase> {};
 
 TEST_P(TycoraJail, RollsInJail) {
@@ -341,6 +345,8 @@ struct CardCase {
     int money;  // of the current player once everything is answered
     int other_money;
 };
+
+void PrintTo(const CardCase& c, std::ostream* out) { *out << c.name; }
 
 class TycoraCard : public TycoraRules, public ::testing::WithParamInterface<CardCase> {};
 
@@ -458,6 +464,8 @@ struct RentCase {
     int chance_row;  // drawn when the roll stops on a chance tile, -1 none
     int rent;        // 0: no payment screen
 };
+
+void PrintTo(const RentCase& c, std::ostream* out) { *out << c.name; }
 
 class TycoraRent : public TycoraRules, public ::testing::WithParamInterface<RentCase> {};
 
