@@ -104,8 +104,6 @@ bool TycoraGame::update(const InputEvent& event) {
     return modal ? update_modal(event) : update_menu(event);
 }
 
-// ---- the modal slot ----
-
 void TycoraGame::open_modal(Game* next) {
     delete modal;
     modal = next;
@@ -176,8 +174,6 @@ void TycoraGame::open_dice_screen(int32_t die1, int32_t die2, int32_t from, int3
                                  &TYCORA_BOARD[from], &TYCORA_BOARD[to], players, num_players));
 }
 
-// ---- the action menu ----
-
 int TycoraGame::menu_rows(const char* rows[MAX_MENU_ROWS]) const {
     if (has_rolled) {
         rows[0] = "End Turn";
@@ -233,8 +229,6 @@ void TycoraGame::end_turn() {
     selected_option = -1;
     open_modal(new TurnModalGame(width, height, renderer, gui, input, &player()));
 }
-
-// ---- rolling and moving ----
 
 void TycoraGame::roll() {
     const int32_t die1 = rand() % 6 + 1;
@@ -313,8 +307,6 @@ void TycoraGame::land() {
             break;
     }
 }
-
-// ---- what follows each screen ----
 
 void TycoraGame::after_dice() {
     if (forced_bail_due) {

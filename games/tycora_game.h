@@ -35,7 +35,8 @@ public:
 
     // The action menu's rows for the current player, top first; returns how many.
     int menu_rows(const char* rows[MAX_MENU_ROWS]) const;
-    // What the current player owes for the tile under its token, the owner being `owner`.
+    // Rent owed on `tile_index` to the seat `owner`, by the rent table and the current dice,
+    // times the rent multiplier; not charged by itself.
     int32_t compute_rent(int32_t tile_index, int32_t owner) const;
 
     Player players[TYCORA_MAX_PLAYERS] = {};
