@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "games/modal_button_helper.h"
 #include "games/modal_frame.h"

@@ -11,7 +11,10 @@ constexpr int BUTTON_STRIP_END = 480;
 void draw_button(LowLevelRenderer* renderer, const int32_t region[4], const char* label) {
     const int x = region[0], y = region[1], w = region[2], h = region[3];
     renderer->draw_filled_rectangle(x, y, w, h, false, 0);
-    renderer->draw_rectangle(x, y, w, h, true, 2);
+    // Two nested one-pixel outlines: a thickness-2 line's brush would reach one pixel outside
+    // the region, onto the screen's last column when the strip lies just right of it.
+    renderer->draw_rectangle(x, y, w, h, true, 1);
+    renderer->draw_rectangle(x + 1, y + 1, w - 2, h - 2, true, 1);
     renderer->set_text_color(true);
     const int scale = h > 100 ? 4 : 2;
     renderer->draw_string_scaled(x + (w - 6 * scale) / 2, y + (h - 8 * scale) / 2, label, scale, 1);

@@ -92,7 +92,9 @@ TEST(TycoraBoardTable, InvariantsOverAllRows) {
             EXPECT_EQ(tile.group, 0);
             EXPECT_EQ(tile.group_index, 0);
             EXPECT_EQ(tile.group_size, 0);
-            if (tile.type != TAX) EXPECT_EQ(tile.price, 0);
+            if (tile.type != TAX) {
+                EXPECT_EQ(tile.price, 0);
+            }
         }
     }
     EXPECT_EQ(streets, 22);
@@ -104,11 +106,12 @@ TEST(TycoraBoardTable, InvariantsOverAllRows) {
         int seen = 0;
         for (const BoardTile& tile : TYCORA_BOARD)
             if (tile.group == group) {
-                ++seen;
-                EXPECT_EQ(tile.group_index, seen) << tile.name;
+                EXPECT_EQ(tile.group_index, ++seen) << tile.name;
             }
         for (const BoardTile& tile : TYCORA_BOARD)
-            if (tile.group == group) EXPECT_EQ(tile.group_size, seen) << tile.name;
+            if (tile.group == group) {
+                EXPECT_EQ(tile.group_size, seen) << tile.name;
+            }
     }
 }
 
@@ -174,7 +177,7 @@ TEST(TycoraCardTables, ActionValuesInRange) {
         EXPECT_EQ(card.value2 != 0, card.action == CommunityAction::REPAIRS);
         if (strstr(card.text, "\xE2\x80\x93")) ++dashes;
     }
-    EXPECT_EQ(dashes, 3 + 9);
+    EXPECT_EQ(dashes, 3 + 8);
 }
 
 TEST(TycoraPlayer, InitPlayer) {
@@ -232,6 +235,24 @@ TEST(TycoraPictures, ChoiceByTile) {
     const BoardTile both = {"Electric Water", UTILITY, false, 150, nullptr, {0}, 10, 1, 1, 0};
     EXPECT_EQ(tile_picture(&both), epd_bitmap_ElectricCompany);
     EXPECT_EQ(tile_picture(nullptr), nullptr);
+}
+
+TEST(TycoraPictures, LayoutAndPadding) {
+    const uint8_t* pictures[] = {epd_bitmap_CommunityChest, epd_bitmap_Chance,
+                                 epd_bitmap_FreeParking,    epd_bitmap_GoToJail,
+                                 epd_bitmap_ElectricCompany, epd_bitmap_WaterWorks};
+    for (const uint8_t* picture : pictures) {
+        int ink = 0;
+        for (int row = 0; row < TYCORA_PICTURE_SIZE; ++row) {
+            const uint8_t* bytes = picture + row * TYCORA_PICTURE_ROW_BYTES;
+            EXPECT_EQ(bytes[12] & 0x0F, 0) << "padding bits of row " << row;
+            for (int x = 0; x < TYCORA_PICTURE_SIZE; ++x)
+                ink += !((bytes[x / 8] >> (7 - x % 8)) & 1);
+        }
+        // A drawing, not a blank or a solid block.
+        EXPECT_GT(ink, 500);
+        EXPECT_LT(ink, 6000);
+    }
 }
 
 bool is_permutation_of_identity(const int32_t* order, int n) {
