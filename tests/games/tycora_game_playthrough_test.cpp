@@ -290,6 +290,7 @@ TEST_F(TycoraPlaythrough, SeveralHundredPressesKeepTheGameSound) {
         }
         if (HasFailure()) break;
     }
+    if (HasFailure()) return;
     // The script has to have played a real game for the checks above to mean anything.
     EXPECT_GE(turns, 20);
     EXPECT_GE(wrong_answers, 10);
