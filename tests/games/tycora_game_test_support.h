@@ -14,6 +14,7 @@
 #include "games/property_modal_game.h"
 #include "games/turn_modal_game.h"
 #include "games/tycora_game.h"
+#include "games/tycora_test_support.h"
 #include "graphics/low_level_gui.h"
 #include "host/input_manager.h"
 #include "support/pixel_set.h"
@@ -74,10 +75,6 @@ inline void put_community_on_top(TycoraGame& game, int row) {
     for (int i = 0; i < COMMUNITY_DECK_SIZE; ++i)
         if (game.community_order[i] == row)
             std::swap(game.community_order[i], game.community_order[game.community_index]);
-}
-
-inline void give_tile(Player& player, int tile) {
-    player.properties[player.property_count++] = tile;
 }
 
 // A game past its first "NEXT TURN" screen, on a 400 x 300 screen, with buttons that report
