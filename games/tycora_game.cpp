@@ -13,6 +13,15 @@
 
 namespace {
 
+// The modal screens' get_type values.
+constexpr int32_t DICE_SCREEN = 1;
+constexpr int32_t PROPERTY_SCREEN = 2;
+constexpr int32_t BOARD_SCREEN = 3;
+constexpr int32_t CHANCE_SCREEN = 4;
+constexpr int32_t COMMUNITY_SCREEN = 5;
+constexpr int32_t TURN_SCREEN = 6;
+constexpr int32_t PAYMENT_SCREEN = 7;
+
 constexpr int32_t GO_MONEY = 200;
 constexpr int32_t BAIL = 50;
 
@@ -118,27 +127,29 @@ void TycoraGame::close_modal() {
 
 bool TycoraGame::update_modal(const InputEvent& event) {
     const bool handled = modal->update(event);
-    if (dismissed_as<PaymentModalGame>(modal, 7)) {
+    // Only one modal exists, so at most one of these matches; the order is the fixed one of the
+    // screens' protocol.
+    if (dismissed_as<PaymentModalGame>(modal, PAYMENT_SCREEN)) {
         close_modal();
         after_payment();
         return true;
     }
-    if (dismissed_as<DiceModalGame>(modal, 1)) {
+    if (dismissed_as<DiceModalGame>(modal, DICE_SCREEN)) {
         close_modal();
         after_dice();
         return true;
     }
-    if (dismissed_as<ChanceModalGame>(modal, 4)) {
+    if (dismissed_as<ChanceModalGame>(modal, CHANCE_SCREEN)) {
         close_modal();
         after_chance();
         return true;
     }
-    if (dismissed_as<CommunityChestModalGame>(modal, 5)) {
+    if (dismissed_as<CommunityChestModalGame>(modal, COMMUNITY_SCREEN)) {
         close_modal();
         after_community();
         return true;
     }
-    if (PropertyModalGame* property = dismissed_as<PropertyModalGame>(modal, 2)) {
+    if (PropertyModalGame* property = dismissed_as<PropertyModalGame>(modal, PROPERTY_SCREEN)) {
         const bool buy = property->wants_to_buy();
         const bool pay_rent = property->wants_to_pay_rent();
         const int32_t owner = property->get_owner_id();
@@ -146,7 +157,7 @@ bool TycoraGame::update_modal(const InputEvent& event) {
         after_property(buy, pay_rent, owner);
         return true;
     }
-    if (dismissed_as<BoardModalGame>(modal, 3) || dismissed_as<TurnModalGame>(modal, 6)) {
+    if (dismissed_as<BoardModalGame>(modal, BOARD_SCREEN) || dismissed_as<TurnModalGame>(modal, TURN_SCREEN)) {
         close_modal();
         return true;
     }
