@@ -14,7 +14,8 @@ unsigned int fixed_seed() { return 1u; }
 
 // A game in mid-play: both players own tiles, so the ring shows owners and tokens.
 struct PlayedGame {
-    PlayedGame() : game(Device::WIDTH, Device::HEIGHT, &device.renderer, &device.gui, &device.input) {
+    PlayedGame()
+        : game(Device::WIDTH, Device::HEIGHT, &device.renderer, &device.gui, &device.input) {
         const TycoraGame::SeedSource saved = TycoraGame::seed_source;
         TycoraGame::seed_source = fixed_seed;
         game.init();

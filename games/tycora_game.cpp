@@ -157,7 +157,8 @@ bool TycoraGame::update_modal(const InputEvent& event) {
         after_property(buy, pay_rent, owner);
         return true;
     }
-    if (dismissed_as<BoardModalGame>(modal, BOARD_SCREEN) || dismissed_as<TurnModalGame>(modal, TURN_SCREEN)) {
+    if (dismissed_as<BoardModalGame>(modal, BOARD_SCREEN) ||
+        dismissed_as<TurnModalGame>(modal, TURN_SCREEN)) {
         close_modal();
         return true;
     }

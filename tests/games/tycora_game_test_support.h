@@ -68,7 +68,8 @@ inline unsigned int seed_for_dice(int die1, int die2) {
 // Moves `row` to the top of the chance deck (the next card drawn).
 inline void put_chance_on_top(TycoraGame& game, int row) {
     for (int i = 0; i < CHANCE_DECK_SIZE; ++i)
-        if (game.chance_order[i] == row) std::swap(game.chance_order[i], game.chance_order[game.chance_index]);
+        if (game.chance_order[i] == row)
+            std::swap(game.chance_order[i], game.chance_order[game.chance_index]);
 }
 
 inline void put_community_on_top(TycoraGame& game, int row) {
@@ -83,7 +84,8 @@ class TycoraTable : public ::testing::Test {
 protected:
     static constexpr unsigned int SEED = 20261222;
 
-    TycoraTable() : gui(&screen.renderer, font_5x5_obj), game(400, 300, &screen.renderer, &gui, &input) {}
+    TycoraTable()
+        : gui(&screen.renderer, font_5x5_obj), game(400, 300, &screen.renderer, &gui, &input) {}
 
     void SetUp() override {
         FixedSeed seed(SEED);
