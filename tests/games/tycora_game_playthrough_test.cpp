@@ -72,7 +72,8 @@ struct Before {
     int pending_chance;
     int pending_community;
     int payment_amount;
-    bool rolls;  // the event confirms "Roll Dice"
+    std::string confirmed;  // the menu row the event confirms, if any
+    bool rolls;
 };
 
 class TycoraPlaythrough : public TycoraTable {
@@ -169,8 +170,9 @@ protected:
                                payment->get_correct_balance();
         const char* rows[TycoraGame::MAX_MENU_ROWS];
         game.menu_rows(rows);
-        b.rolls = b.modal == NO_MODAL && press == BUTTON_1 && game.selected_option >= 0 &&
-                  std::string(rows[game.selected_option]) == "Roll Dice";
+        if (b.modal == NO_MODAL && press == BUTTON_1 && game.selected_option >= 0)
+            b.confirmed = rows[game.selected_option];
+        b.rolls = b.confirmed == "Roll Dice";
         return b;
     }
 
@@ -250,7 +252,8 @@ protected:
 };
 
 TEST_F(TycoraPlaythrough, SeveralHundredPressesKeepTheGameSound) {
-    int chance_cards = 0, community_cards = 0, jailings = 0, dice_screens = 0;
+    int chance_cards = 0, community_cards = 0, jailings = 0, dice_screens = 0, bails = 0,
+        board_views = 0;
     bool late_screen_taken = false;
     for (int event = 0; event < SCRIPT_EVENTS; ++event) {
         const InputType type = next_press();
@@ -271,6 +274,8 @@ TEST_F(TycoraPlaythrough, SeveralHundredPressesKeepTheGameSound) {
             turn_screen_poked = 0;
             board_viewed = false;
         }
+        if (b.confirmed == "Pay $50") ++bails;
+        if (b.confirmed == "View Board") ++board_views;
         if (b.modal == CHANCE_CARD) ++chance_cards;
         if (b.modal == COMMUNITY_CARD) ++community_cards;
         if (!was_jailed && game.players[b.current].in_jail) ++jailings;
@@ -300,10 +305,12 @@ TEST_F(TycoraPlaythrough, SeveralHundredPressesKeepTheGameSound) {
     EXPECT_GE(chance_cards, 1);
     EXPECT_GE(community_cards, 1);
     EXPECT_GE(jailings, 1);
+    EXPECT_GE(bails, 1);
+    EXPECT_GE(board_views, 1);
     EXPECT_TRUE(late_screen_taken);
     printf("turns %d, wrong answers %d, payments %d, rents %d, tiles owned %d, chance %d, "
-           "community %d, jailings %d\n", turns, wrong_answers, payments, rents, bought,
-           chance_cards, community_cards, jailings);
+           "community %d, jailings %d, bails %d, board views %d\n", turns, wrong_answers,
+           payments, rents, bought, chance_cards, community_cards, jailings, bails, board_views);
 }
 
 }  // namespace
