@@ -2,6 +2,7 @@
 
 #include "games/demo_game.h"
 #include "games/tictactoe_game.h"
+#include "games/tycora_game.h"
 
 Device::Device()
     : renderer(framebuffer, WIDTH, HEIGHT),
@@ -20,6 +21,7 @@ GameFactory factory_of() {
 
 void register_builtin_games(GameLauncher& launcher) {
     launcher.register_game("Tic-Tac-Toe", "Classic 2-player game", factory_of<TicTacToeGame>());
+    launcher.register_game("Tycora", "Classic property trading game", factory_of<TycoraGame>());
     launcher.register_game("Demo Game", "Simple test game", factory_of<DemoGame>());
 }
 
