@@ -1,6 +1,7 @@
 #include "host/device.h"
 
 #include "games/demo_game.h"
+#include "lua/lua_game_loader_emulator.h"
 
 Device::Device()
     : renderer(framebuffer, WIDTH, HEIGHT),
@@ -22,5 +23,6 @@ void register_builtin_games(GameLauncher& launcher) {
 }
 
 void register_all_games(GameLauncher& launcher) {
+    LuaGameLoader::register_all_games(launcher);
     register_builtin_games(launcher);
 }
