@@ -51,7 +51,11 @@ void time_hook(lua_State* L, lua_Debug*) {
     // From now on every instruction fails, so a script that catches the error with pcall
     // cannot keep its loop going: the error surfaces at the callback's own frame.
     if (lua_gethookcount(L) != 1) lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "%s", SCRIPT_TIME_ERROR);
+    // Level 0 inside a hook is the script function that was running.
+    luaL_where(L, 0);
+    lua_pushstring(L, SCRIPT_TIME_ERROR);
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 }  // namespace
