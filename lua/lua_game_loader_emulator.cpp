@@ -121,7 +121,10 @@ int32_t LuaGameLoader::register_all_games(GameLauncher& launcher) {
     fs::directory_iterator it(folder, ec);
     const fs::directory_iterator end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (!is_script_file(*it, ec)) continue;
+        if (!is_script_file(*it, ec)) {
+            if (ec) break;
+            continue;
+        }
         const std::string file_name = it->path().filename().string();
         const std::string path = std::string(folder) + "/" + file_name;
 
