@@ -73,7 +73,13 @@ private:
     void fill_span(int64_t x0, int64_t x1, int64_t y, bool color);
     // Fills the inclusive block [x0, x1] x [y0, y1], clipped once.
     void fill_block(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool color);
-    void draw_line_literal(int x0, int y0, int x1, int y1, bool color, int arm);
+    // A sloped line drawn as the union of its brush stamps, row run by row run, over the
+    // visible window only.
+    void draw_line_runs(int x0, int y0, int x1, int y1, bool color, int arm);
+    // set_pixel for coordinates that may lie beyond the int range.
+    void set_pixel_wide(int64_t x, int64_t y, bool color);
+    // Corner arc with a centre computed in 64-bit.
+    void draw_corner_arc_wide(int64_t cx, int64_t cy, int radius, int quadrant, bool color);
     // The visible window: the screen intersected with the clip rectangle, inclusive bounds.
     int visible_left() const;
     int visible_right() const;

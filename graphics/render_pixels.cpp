@@ -54,6 +54,11 @@ void LowLevelRenderer::set_pixel(int x, int y, bool color) {
     put_pixel(x, y, color);
 }
 
+void LowLevelRenderer::set_pixel_wide(int64_t x, int64_t y, bool color) {
+    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    set_pixel(int(x), int(y), color);
+}
+
 bool LowLevelRenderer::get_pixel(int x, int y) const {
     if (x < 0 || x >= width || y < 0 || y >= height) return false;
     const int n = y * width + x;
@@ -66,7 +71,8 @@ int LowLevelRenderer::visible_left() const {
 
 int LowLevelRenderer::visible_right() const {
     if (!clip_enabled) return width - 1;
-    return int(std::min<int64_t>(width - 1, int64_t(clip_x) + clip_width - 1));
+    // Clamped at -1 so that a clip edge far to the left cannot wrap round to a large int.
+    return int(std::clamp<int64_t>(int64_t(clip_x) + clip_width - 1, -1, width - 1));
 }
 
 int LowLevelRenderer::visible_top() const {
@@ -75,7 +81,7 @@ int LowLevelRenderer::visible_top() const {
 
 int LowLevelRenderer::visible_bottom() const {
     if (!clip_enabled) return height - 1;
-    return int(std::min<int64_t>(height - 1, int64_t(clip_y) + clip_height - 1));
+    return int(std::clamp<int64_t>(int64_t(clip_y) + clip_height - 1, -1, height - 1));
 }
 
 void LowLevelRenderer::fill_span(int64_t x0_wide, int64_t x1_wide, int64_t y_wide, bool color) {
