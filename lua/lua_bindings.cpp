@@ -17,11 +17,11 @@ extern "C" {
 // interpreter), colours and flags are read for truthiness. An optional argument is absent only
 // when fewer arguments were passed; an explicit nil is an ordinary value.
 //
-// Cost bound: circles, lines and triangles go through script_shapes, which draws the renderer's
-// own pixels but only does work for what can reach the screen; a shape that lies wholly off
-// the screen costs nothing whatever its size. Every call is bounded by the screen size, with
-// one documented exception (see script_shapes.h): a circle with a radius above
-// MAX_EXACT_RADIUS whose outline actually crosses the screen is not drawn.
+// Cost bound: any argument a 32-bit integer holds is drawn exactly, pixel for pixel as the
+// renderer draws it, in work bounded by the screen size rather than by the arguments.
+// Rectangles, circles and filled triangles are spans clipped by the renderer itself; lines
+// (with any thickness) and triangle outlines go through script_shapes, whose line walk visits
+// only the on-screen columns and rows of the renderer's own walk.
 
 const char* const LUAGAME_REGISTRY_KEY = "LUAGAME_PTR";
 

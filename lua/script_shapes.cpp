@@ -121,33 +121,14 @@ void draw_script_line(LowLevelRenderer& renderer, int x0, int y0, int x1, int y1
 
 void draw_script_circle(LowLevelRenderer& renderer, int cx, int cy, int radius, bool color,
                         bool filled) {
-    if (radius >= -MAX_EXACT_RADIUS && radius <= MAX_EXACT_RADIUS) {
-        if (filled) renderer.draw_filled_circle(cx, cy, radius, color);
-        else        renderer.draw_circle(cx, cy, radius, color);
-        return;
-    }
-    if (radius < 0) return;
-    const int64_t r = radius;
-    const int64_t w = renderer.get_width(), h = renderer.get_height();
-    // Every pixel of the circle lies within its bounding box.
-    if (int64_t(cx) + r < 0 || int64_t(cx) - r >= w || int64_t(cy) + r < 0 ||
-        int64_t(cy) - r >= h)
-        return;
-    // The screen wholly inside the circle, with a margin of two pixels for the rounding of
-    // the edge: an outline misses it, a disc covers it.
-    const int64_t inner = r - 2;
-    bool screen_inside = true;
-    for (int64_t corner_x : {int64_t(0), w - 1})
-        for (int64_t corner_y : {int64_t(0), h - 1}) {
-            const wide ddx = corner_x - cx, ddy = corner_y - cy;
-            if (ddx * ddx + ddy * ddy >= wide(inner) * inner) screen_inside = false;
-        }
-    if (screen_inside && filled)
-        renderer.draw_filled_rectangle(0, 0, int(w), int(h), color, 1);
+    // Both circle rasterisers already visit only the rows and columns on screen.
+    if (filled) renderer.draw_filled_circle(cx, cy, radius, color);
+    else        renderer.draw_circle(cx, cy, radius, color);
 }
 
 void draw_script_triangle(LowLevelRenderer& renderer, int x0, int y0, int x1, int y1, int x2,
                           int y2, bool color, bool filled) {
+    // The fill walks only on-screen rows; the outline is the renderer's three lines.
     if (filled) {
         renderer.draw_filled_triangle(x0, y0, x1, y1, x2, y2, color);
         return;

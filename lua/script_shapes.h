@@ -6,14 +6,8 @@ class LowLevelRenderer;
 // function gives the renderer's own pixels but spends work only on what can reach the screen,
 // so one call costs at most a few thousand spans however large its arguments are.
 
-// Circles with a radius up to this are drawn by the renderer as they are.
-constexpr int MAX_EXACT_RADIUS = 1 << 16;
-
 void draw_script_line(LowLevelRenderer& renderer, int x0, int y0, int x1, int y1, bool color,
                       int thickness);
-// A circle beyond MAX_EXACT_RADIUS is drawn only where that is exact without walking it:
-// nothing when none of it can reach the screen, the whole screen when a filled one covers it.
-// Such a circle whose edge crosses the screen is not drawn.
 void draw_script_circle(LowLevelRenderer& renderer, int cx, int cy, int radius, bool color,
                         bool filled);
 void draw_script_triangle(LowLevelRenderer& renderer, int x0, int y0, int x1, int y1, int x2,

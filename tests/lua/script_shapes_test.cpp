@@ -71,6 +71,12 @@ TEST(ScriptShapes, HugeArgumentsDrawOnlyWhatShows) {
     draw_script_circle(r, 200, 150, 2000000000, true, true);
     EXPECT_EQ(lit_pixels(r).size(), 400u * 300u);
 
+    // A huge circle whose edge crosses the screen: its top row is the screen's row 100.
+    r.clear_buffer();
+    draw_script_circle(r, 200, 2000000100, 2000000000, true, false);
+    EXPECT_TRUE(lit_pixels_in(r, 0, 0, 399, 99).empty());
+    EXPECT_TRUE(r.get_pixel(200, 100));
+
     r.clear_buffer();
     draw_script_circle(r, 2000000000, 150, 1000, true, true);
     draw_script_circle(r, -2147483647 - 1, -2147483647 - 1, 2147483647, true, false);
