@@ -52,12 +52,12 @@ struct Walk {
         first = std::max<int64_t>(first, 0);
         last = std::min<int64_t>(last, dm);
     }
-    // Span along the minor axis at major coordinate m, or along the major axis at minor n.
-    void span(LowLevelRenderer& r, int64_t m, int64_t n_lo, int64_t n_hi, bool color) const {
-        const int m_i = int(m);
-        const int lo = clamp_to(n_lo, -1, extent_n), hi = clamp_to(n_hi, -1, extent_n);
-        if (x_major) r.draw_line(m_i, lo, m_i, hi, color, 1);
-        else         r.draw_line(lo, m_i, hi, m_i, color, 1);
+    // The block of major coordinates [m_a, m_b] by minor coordinates [n_lo, n_hi], on screen.
+    void block(LowLevelRenderer& r, int64_t m_a, int64_t m_b, int n_lo, int n_hi,
+               bool color) const {
+        const int m_lo = int(std::min(m_a, m_b)), m_len = int(std::llabs(m_b - m_a) + 1);
+        if (x_major) r.draw_filled_rectangle(m_lo, n_lo, m_len, n_hi - n_lo + 1, color, 1);
+        else         r.draw_filled_rectangle(n_lo, m_lo, n_hi - n_lo + 1, m_len, color, 1);
     }
     void run(LowLevelRenderer& r, int64_t n, int64_t m_lo, int64_t m_hi, bool color) const {
         const int n_i = int(n);
@@ -88,13 +88,22 @@ void draw_line_on_screen(LowLevelRenderer& renderer, int x0, int y0, int x1, int
     w.extent_m = w.x_major ? renderer.get_width() : renderer.get_height();
     w.extent_n = w.x_major ? renderer.get_height() : renderer.get_width();
 
-    // Each pixel's brush arm across the walk shows only where its major coordinate is on screen.
+    // Each pixel's brush arm across the walk shows only where its major coordinate is on
+    // screen. Neighbouring arms that cover the same on-screen range are filled as one block.
     int64_t first = 0, last = -1;
     w.visible_steps(first, last);
+    int64_t run_start = 0;
+    int run_lo = 0, run_hi = -1;
     for (int64_t k = first; k <= last; ++k) {
         const int64_t n = w.minor_at(k);
-        w.span(renderer, w.m0 + w.sm * k, n - arm, n + arm, color);
+        const int lo = clamp_to(n - arm, -1, w.extent_n), hi = clamp_to(n + arm, -1, w.extent_n);
+        if (k > first && lo == run_lo && hi == run_hi) continue;
+        if (k > first) w.block(renderer, w.m0 + w.sm * run_start, w.m0 + w.sm * (k - 1), run_lo, run_hi, color);
+        run_start = k;
+        run_lo = lo;
+        run_hi = hi;
     }
+    if (first <= last) w.block(renderer, w.m0 + w.sm * run_start, w.m0 + w.sm * last, run_lo, run_hi, color);
     // Along the walk, the pixels sharing one on-screen minor coordinate form one run; their
     // arms merge into one span.
     for (int n = 0; n < w.extent_n; ++n) {
