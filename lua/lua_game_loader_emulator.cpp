@@ -16,6 +16,14 @@ std::vector<LuaGameFactoryData*> factory_data_list;
 
 namespace {
 
+// Releases the records when the program ends, after every launcher that pointed at them.
+struct FactoryDataRelease {
+    ~FactoryDataRelease() {
+        for (LuaGameFactoryData* data : factory_data_list) delete data;
+        factory_data_list.clear();
+    }
+} factory_data_release;
+
 constexpr size_t NAME_MAX_CHARS = 63;
 constexpr size_t DESCRIPTION_MAX_CHARS = 127;
 constexpr size_t PATH_MAX_CHARS = 255;

@@ -44,6 +44,9 @@ TEST(LuaLimits, EndlessAllocationEndsWithMemoryError) {
 }
 
 TEST(LuaLimits, ReleasingMemoryLetsTheScriptContinue) {
+    // A small budget keeps the many small allocations quick.
+    const size_t saved = script_memory_limit();
+    set_script_memory_limit(size_t(4) << 20);
     InlineScript script(
         "function draw()\n"
         "  local ok, err = pcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end)\n"
@@ -52,6 +55,7 @@ TEST(LuaLimits, ReleasingMemoryLetsTheScriptContinue) {
         "  local fine = {} for i = 1, 1000 do fine[i] = i end\n"
         "  print(#fine)\n"
         "end\n");
+    set_script_memory_limit(saved);
     EXPECT_EQ(script.run.draw(), (Lines{"false\tnot enough memory", "1000"}));
 }
 
