@@ -1,7 +1,6 @@
 #include "lua/lua_game.h"
 
 #include <cstdio>
-#include <filesystem>
 
 extern "C" {
 #include "lauxlib.h"
@@ -26,20 +25,14 @@ const luaL_Reg SCRIPT_LIBRARIES[] = {
     {LUA_DBLIBNAME,   luaopen_debug},
 };
 
-std::string folder_of(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
 // Runs in protected mode so that a failure while setting up cannot abort the program.
 int set_up_state(lua_State* L) {
     LuaGame* game = static_cast<LuaGame*>(lua_touserdata(L, 1));
-    const char* script_folder = lua_tostring(L, 2);
     for (const luaL_Reg& library : SCRIPT_LIBRARIES) {
         luaL_requiref(L, library.name, library.func, 1);
         lua_pop(L, 1);
     }
-    restrict_script_libraries(L, script_folder);
+    restrict_script_libraries(L);
     lua_bindings_register(L, game);
     return 0;
 }
@@ -69,11 +62,9 @@ LuaGame::~LuaGame() {
 bool LuaGame::create_state() {
     lua_state = new_limited_state(&limits);
     if (!lua_state) return false;
-    const std::string folder = folder_of(script_path);
     lua_pushcfunction(lua_state, set_up_state);
     lua_pushlightuserdata(lua_state, this);
-    lua_pushstring(lua_state, folder.c_str());
-    if (lua_pcall(lua_state, 2, 0, 0) == LUA_OK) return true;
+    if (lua_pcall(lua_state, 1, 0, 0) == LUA_OK) return true;
     lua_close(lua_state);
     lua_state = nullptr;
     return false;

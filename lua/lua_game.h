@@ -30,6 +30,7 @@ public:
     uint16_t get_width() const { return width; }
     uint16_t get_height() const { return height; }
     lua_State* get_lua_state() const { return lua_state; }
+    const std::string& get_script_path() const { return script_path; }
     const std::string& get_error_message() const { return error_message; }
     bool is_loaded() const { return loaded; }
 

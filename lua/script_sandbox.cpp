@@ -1,7 +1,6 @@
 #include "lua/script_sandbox.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -10,6 +9,9 @@ extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
 }
+
+#include "lua/lua_bindings.h"
+#include "lua/lua_game.h"
 
 namespace fs = std::filesystem;
 
@@ -48,17 +50,23 @@ bool lies_inside(const fs::path& file, const fs::path& folder) {
     return true;
 }
 
-// package.searchers entry: looks for <folder>/<name with dots as separators>.lua only.
+// package.searchers entry: looks for <script folder>/<name with dots as separators>.lua only.
+// The folder comes from the game itself, not from anything a script could rewrite.
 int searcher_script_folder(lua_State* L) {
     size_t length = 0;
     const char* name = luaL_checklstring(L, 1, &length);
-    if (!is_plain_module_name(name, length) || strlen(name) != length) {
+    if (!is_plain_module_name(name, length)) {
         lua_pushstring(L, "module names may only hold letters, digits, '_', '-' and '.'");
+        return 1;
+    }
+    const LuaGame* game = get_game(L);
+    if (!game) {
+        lua_pushstring(L, "no script folder");
         return 1;
     }
     std::string relative(name, length);
     std::replace(relative.begin(), relative.end(), '.', '/');
-    const fs::path folder(lua_tostring(L, lua_upvalueindex(1)));
+    const fs::path folder = script_folder_of(game->get_script_path());
     const fs::path file = folder / (relative + ".lua");
     std::error_code ec;
     if (!lies_inside(file, folder) || !fs::is_regular_file(file, ec)) {
@@ -74,15 +82,50 @@ int searcher_script_folder(lua_State* L) {
     return 2;
 }
 
-// load() restricted to source text: a binary chunk can be crafted to break the interpreter.
+// The stack slot that keeps the reader's last piece alive while the chunk is parsed.
+constexpr int READER_SLOT = 5;
+
+const char* piece_reader(lua_State* L, void*, size_t* size) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    lua_replace(L, READER_SLOT);
+    return lua_tolstring(L, READER_SLOT, size);
+}
+
+// load(chunk [, chunkname [, mode [, env]]]) for source text only, whatever the mode says: a
+// binary chunk can be crafted to break the interpreter. It holds no reference to the library's
+// own load, so none can be dug out through the debug library.
 int load_text_only(lua_State* L) {
-    if (lua_gettop(L) < 3) lua_settop(L, 3);
-    lua_pushliteral(L, "t");
-    lua_replace(L, 3);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    const int env = lua_isnone(L, 4) ? 0 : 4;
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 1, &length);
+    int status;
+    if (text) {
+        const char* chunk_name = luaL_optstring(L, 2, text);
+        status = luaL_loadbufferx(L, text, length, chunk_name, "t");
+    } else {
+        const char* chunk_name = luaL_optstring(L, 2, "=(load)");
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        lua_settop(L, READER_SLOT);
+        status = lua_load(L, piece_reader, nullptr, chunk_name, "t");
+    }
+    if (status != LUA_OK) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (env) {
+        lua_pushvalue(L, env);
+        if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return 1;
 }
 
 void clear_field(lua_State* L, int table, const char* key) {
@@ -90,7 +133,7 @@ void clear_field(lua_State* L, int table, const char* key) {
     lua_setfield(L, table, key);
 }
 
-void restrict_package(lua_State* L, const std::string& script_folder) {
+void restrict_package(lua_State* L) {
     if (lua_getglobal(L, "package") != LUA_TTABLE) {
         lua_pop(L, 1);
         return;
@@ -108,8 +151,7 @@ void restrict_package(lua_State* L, const std::string& script_folder) {
     else lua_pushnil(L);
     lua_remove(L, -2);
     lua_seti(L, -2, 1);  // the preload searcher
-    lua_pushstring(L, script_folder.c_str());
-    lua_pushcclosure(L, searcher_script_folder, 1);
+    lua_pushcfunction(L, searcher_script_folder);
     lua_seti(L, -2, 2);
     lua_setfield(L, package, "searchers");
     lua_pop(L, 1);
@@ -120,8 +162,7 @@ void restrict_base(lua_State* L) {
     const int globals = lua_gettop(L);
     clear_field(L, globals, "dofile");
     clear_field(L, globals, "loadfile");
-    lua_getfield(L, globals, "load");
-    lua_pushcclosure(L, load_text_only, 1);
+    lua_pushcfunction(L, load_text_only);
     lua_setfield(L, globals, "load");
     if (lua_getfield(L, globals, "debug") == LUA_TTABLE) clear_field(L, lua_gettop(L), "sethook");
     lua_pop(L, 2);
@@ -129,9 +170,14 @@ void restrict_base(lua_State* L) {
 
 }  // namespace
 
-void restrict_script_libraries(lua_State* L, const std::string& script_folder) {
+void restrict_script_libraries(lua_State* L) {
     restrict_base(L);
-    restrict_package(L, script_folder);
+    restrict_package(L);
+}
+
+std::string script_folder_of(const std::string& script_path) {
+    const std::string folder = fs::path(script_path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
 
 ScriptReadResult read_script_file(const std::string& path, size_t max_bytes, std::string& bytes) {

@@ -78,6 +78,10 @@ TEST(LuaLimits, PackageLibraryIsConfinedToTheScriptFolder) {
         "false\tmodule 'a' not found:",
         "2",
         "nil\tattempt to load a binary chunk (mode is 't')",
+        "nil",
+        "42",
+        "5\t5\tnil",
+        "nil\tnamed:1: syntax error near 'error'",
         "LuaGame: Successfully loaded " + fixture("modules/main.lua"),
     };
     EXPECT_EQ(log, want);
