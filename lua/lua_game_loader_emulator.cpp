@@ -1,5 +1,6 @@
 #include "lua/lua_game_loader_emulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "lua_test_support.h"
 #include "lua/script_limits.h"
 
@@ -67,6 +69,29 @@ TEST(LuaGameLoad, FailureRowsLogExactLines) {
     ScriptGame bin(binary);
     EXPECT_FALSE(bin.game->is_loaded());
     EXPECT_EQ(bin.game->get_error_message().rfind("load script: ", 0), 0u) << bin.game->get_error_message();
+}
+
+// Bytes that are no Lua source give one compile error line, whatever they hold.
+TEST(LuaGameLoad, GarbageIsACompileError) {
+    TempDir dir;
+    WorkingDirectory in(dir.path());
+    dir.write("zero.lua", std::string("x = 1\0y = 2\n", 13));
+    ScriptGame zero("zero.lua");
+    const std::string message = "[string \"zero.lua\"]:1: unexpected symbol";
+    EXPECT_EQ(split_lines(zero.log), (Lines{BINDINGS, "LuaGame Error [load script]: " + message,
+                                            failed("zero.lua", "load script: " + message)}));
+
+    std::mt19937 random(99);
+    for (int i = 0; i < 50; ++i) {
+        std::string bytes(size_t(1 + random() % 3000), '\0');
+        for (char& c : bytes) c = char(random());
+        dir.write("garbage.lua", bytes);
+        ScriptGame run("garbage.lua");
+        EXPECT_FALSE(run.game->is_loaded());
+        EXPECT_EQ(run.game->get_error_message().rfind("load script: ", 0), 0u)
+            << run.game->get_error_message();
+        EXPECT_TRUE(run.draw().empty());
+    }
 }
 
 TEST(LuaGameLoad, SizeLimitIsInclusive) {
