@@ -42,12 +42,9 @@ bool lies_inside(const fs::path& file, const fs::path& folder) {
     if (ec) return false;
     const fs::path real_folder = fs::weakly_canonical(folder, ec);
     if (ec) return false;
-    auto f = real_file.begin();
-    for (auto d = real_folder.begin(); d != real_folder.end(); ++d, ++f) {
-        if (d->empty()) continue;  // trailing separator
-        if (f == real_file.end() || *f != *d) return false;
-    }
-    return true;
+    // Links are resolved first, so a link inside the folder cannot point out of it.
+    return std::mismatch(real_folder.begin(), real_folder.end(), real_file.begin(),
+                         real_file.end()).first == real_folder.end();
 }
 
 // package.searchers entry: looks for <script folder>/<name with dots as separators>.lua only.

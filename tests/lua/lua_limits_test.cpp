@@ -76,6 +76,7 @@ TEST(LuaLimits, PackageLibraryIsConfinedToTheScriptFolder) {
         "false\tmodule 'lib/deep' not found:",
         "false\tmodule 'missing' not found:",
         "false\tmodule 'a' not found:",
+        "false\tmodule 'outside' not found:",
         "2",
         "nil\tattempt to load a binary chunk (mode is 't')",
         "nil",
