@@ -131,6 +131,8 @@ struct HugeCall {
 const HugeCall HUGE_CALLS[] = {
     {"line_across_diagonal",   "renderer.line(-2000000000, -2000000000, 2000000000, 2000000000, true)"},
     {"line_thick_flat",        "renderer.line(-2000000000, 100, 2000000000, 101, true, 2000000000)"},
+    {"line_medium_thick",      "renderer.line(0, 0, 399, 299, true, 33)"},
+    {"line_screen_thick",      "renderer.line(0, 0, 399, 299, true, 301)"},
     {"line_thick_steep",       "renderer.line(150, -2000000000, 151, 2000000000, true, 2147483647)"},
     {"circle_edge_crossing",   "renderer.circle(200, 2000000100, 2000000000, true)"},
     {"circle_filled_covering", "renderer.circle(200, 150, 2000000000, true, true)"},

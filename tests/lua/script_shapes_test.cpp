@@ -41,8 +41,8 @@ TEST(ScriptShapes, LineOnScreenMatchesTheWalk) {
     for (int i = 0; i < 3000; ++i) {
         const bool distant = i % 10 == 0;
         auto coord = [&] { return distant ? far(random) : near(random); };
-        expect_same_line({coord(), coord(), coord(), coord(), i % 3 == 0 ? thick(random) : 1},
-                         i % 7 == 0);
+        const int thickness = i % 3 == 0 ? thick(random) : i % 11 == 0 ? 20 * thick(random) : 1;
+        expect_same_line({coord(), coord(), coord(), coord(), thickness}, i % 7 == 0);
         if (HasFailure()) break;
     }
     for (const LineCase& c : std::vector<LineCase>{
