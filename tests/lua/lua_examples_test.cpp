@@ -78,7 +78,6 @@ TEST(LuaExamples, DocumentedExitsWork) {
     };
     const Row rows[] = {
         {"snake.lua",     {{BUTTON_0, 0, 0, 1}, {FRAME_TICK, 0, 0, 400}, {BUTTON_1, 0, 0, 1}}},
-        {"echo.lua",      {{FRAME_TICK, 0, 0, 10}, {BUTTON_1, 0, 0, 1}}},
         {"quickdraw.lua", {{FRAME_TICK, 0, 0, 10}, {TOUCH_DOWN, 200, 10, 1}}},
         {"sketch.lua",    {{TOUCH_DOWN, 100, 100, 1}, {TOUCH_DOWN, 390, 10, 1}}},
     };

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "framework/game_launcher.h"
+#include "host/device.h"
 #include "lua/lua_game_loader_emulator.h"
 #include "lua_test_support.h"
 
@@ -252,4 +253,21 @@ TEST(LuaDiscovery, HeaderDefaultsAndFailures) {
     EXPECT_FALSE(parse(dir.file("folder.lua")).read);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "LuaGameLoader: Warning - could not open " + dir.file("folder.lua") + " for metadata\n");
+}
+
+// At start-up the script games head the menu, before the built-in games.
+TEST(LuaDiscovery, ScriptGamesComeFirstInTheMenu) {
+    DiscoveryRoot r;
+    r.root.write("work/games/lua_examples/first.lua", "-- NAME: First\n");
+    WorkingDirectory in(r.work());
+    TestScreen screen;
+    InputManager input;
+    GameLauncher launcher(400, 300, &screen.renderer, nullptr, &input);
+    testing::internal::CaptureStdout();
+    register_all_games(launcher);
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(launcher.entries().size(), 2u);
+    EXPECT_EQ(std::string(launcher.entries()[0].name), "First");
+    for (size_t i = 1; i < launcher.entries().size(); ++i)
+        EXPECT_NE(std::string(launcher.entries()[i].description), "Lua Script");
 }
