@@ -17,14 +17,14 @@ bool ends_with(const std::string& text, const std::string& tail) {
 // frame is drawn again.
 TEST(LuaLimits, EndlessLoopEndsWithTimeError) {
     ScriptGame run(fixture("endless_draw.lua"));
-    for (int frame = 1; frame <= 2; ++frame) {
+    for (int frame = 1; frame <= 3; ++frame) {
         const Lines log = run.draw();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].rfind("LuaGame Error [draw]: [string \"", 0), 0u) << log[0];
         EXPECT_TRUE(ends_with(log[0], std::string(": ") + SCRIPT_TIME_ERROR)) << log[0];
     }
     EXPECT_TRUE(run.draw().empty());
-    EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{3, 0}}));
+    EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{4, 0}}));
 }
 
 TEST(LuaLimits, TopLevelLoopIsStoppedToo) {
