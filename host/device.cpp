@@ -3,6 +3,7 @@
 #include "games/demo_game.h"
 #include "games/tictactoe_game.h"
 #include "games/tycora_game.h"
+#include "lua/lua_game_loader_emulator.h"
 
 Device::Device()
     : renderer(framebuffer, WIDTH, HEIGHT),
@@ -26,5 +27,6 @@ void register_builtin_games(GameLauncher& launcher) {
 }
 
 void register_all_games(GameLauncher& launcher) {
+    LuaGameLoader::register_all_games(launcher);
     register_builtin_games(launcher);
 }
