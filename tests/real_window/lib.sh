@@ -7,7 +7,7 @@
 #   rw_find_window              wait for the window, set $RW_WINDOW
 #   rw_row NAME                 menu row of the game NAME, from the program's registration log
 #   rw_start_game NAME          start a game from the menu (sets $RW_START_FRAMES)
-#   rw_click X Y / rw_key KEY   one input, then wait for the program to take it
+#   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
 #   rw_close_window             ask the window to close; rw_wait_exit STATUS checks the status
@@ -124,8 +124,9 @@ rw_settle() {
     sleep 0.1
 }
 
+# rw_click X Y [BUTTON]: a press of mouse button BUTTON (default 1, the left one) at (X, Y).
 rw_click() {
-    xdotool mousemove --window "$RW_WINDOW" "$1" "$2" click 1
+    xdotool mousemove --window "$RW_WINDOW" "$1" "$2" click "${3:-1}"
     rw_settle
 }
 

@@ -15,10 +15,20 @@ title=$(xdotool getwindowname "$RW_WINDOW")
 rw_wait_log "Registered game: Demo Game - Simple test game"
 rw_expect_screen menu -
 
+# Other keys, the wheel and Escape in the menu change nothing and log nothing.
+lines=$(wc -l <"$RW_LOG")
+rw_key a
+rw_key Escape
+rw_key Tab
+xdotool mousemove --window "$RW_WINDOW" 100 75 click 4 click 5
+rw_settle
+rw_expect_screen menu_after_other_input -
+[ "$(wc -l <"$RW_LOG")" = "$lines" ] || rw_fail "ignored input was logged"
+
 rw_start_game "Demo Game"
 demo=$RW_START_FRAMES
 rw_expect_screen demo $demo
-rw_click 390 290
+rw_click 390 290 3   # any mouse button is a touch
 rw_key space
 rw_expect_screen demo_two_taps $demo click:390:290 space
 rw_key Return
