@@ -243,37 +243,36 @@ void LowLevelRenderer::draw_filled_ellipse(int cx, int cy, int rx, int ry, bool 
     fill_span(std::min<int64_t>(int64_t(cx) - rx, int64_t(cx) + rx),
               std::max<int64_t>(int64_t(cx) - rx, int64_t(cx) + rx), cy, color);
     if (ry <= 0) return;
-    const wide hh = wide(ry) * ry, ww = wide(rx) * rx, hhww = hh * ww;
+    const wide hh = wide(ry) * ry, ww = wide(rx) * rx;
     const int64_t top = visible_top(), bottom = visible_bottom();
     auto draw_rows = [&](int64_t y, int64_t half) {
         const int64_t a = int64_t(cx) - half, b = int64_t(cx) + half;
         fill_span(std::min(a, b), std::max(a, b), int64_t(cy) - y, color);
         fill_span(std::min(a, b), std::max(a, b), int64_t(cy) + y, color);
     };
-    if (rx >= 0) {
-        // The row-to-row search always settles on the widest x with x^2 hh + y^2 ww <= hh ww
-        // (its prediction from the last two rows never falls short on a concave edge), so
-        // each visible row is computed on its own.
-        auto half_width = [&](int64_t y) {
-            const wide room = ww * (hh - wide(y) * y) / hh;
-            return isqrt(int64_t(room));
-        };
-        const int64_t below_lo = std::max<int64_t>(1, top - cy);
-        const int64_t below_hi = std::min<int64_t>(ry, bottom - cy);
-        for (int64_t y = below_lo; y <= below_hi; ++y) draw_rows(y, half_width(y));
-        const int64_t above_lo = std::max<int64_t>(1, cy - bottom);
-        const int64_t above_hi = std::min<int64_t>(ry, cy - top);
-        for (int64_t y = above_lo; y <= above_hi; ++y) draw_rows(y, half_width(y));
-        return;
+    // The row-to-row search settles on the widest x with x^2 hh + y^2 ww <= hh ww as soon as
+    // it has once been pulled back to it: from there its prediction from the last two rows
+    // never falls short on the concave edge. A negative rx starts it at x0 = rx instead, and
+    // until that first pull-back it only grows, to rx + y (y + 1) / 2 at row y.
+    auto widest = [&](int64_t y) {
+        const wide room = ww * (hh - wide(y) * y) / hh;
+        return isqrt(int64_t(room));
+    };
+    int64_t settled = 1;  // first row on the edge
+    if (rx < 0) {
+        auto grown = [&](int64_t y) { return int64_t(rx) + y * (y + 1) / 2; };
+        // Rows before the growth turns positive cannot be pulled back.
+        settled = std::max<int64_t>(1, int64_t(std::sqrt(2.0 * -double(rx))) - 2);
+        while (settled <= ry && grown(settled) <= 0) ++settled;
+        while (settled <= ry && grown(settled) <= widest(settled)) ++settled;
     }
-    // A negative rx makes the search wander; follow it row by row until no row can show.
-    int64_t x0 = rx, slope = 0;
-    for (int64_t y = 1; y <= ry; ++y) {
-        if (cy - y < top && cy + y > bottom) break;
-        int64_t x1 = x0 - (slope - 1);
-        while (x1 > 0 && wide(x1) * x1 * hh + wide(y) * y * ww > hhww) --x1;
-        slope = x0 - x1;
-        x0 = x1;
-        draw_rows(y, x0);
-    }
+    auto half_width = [&](int64_t y) {
+        return y >= settled ? widest(y) : int64_t(rx) + y * (y + 1) / 2;
+    };
+    const int64_t below_lo = std::max<int64_t>(1, top - cy);
+    const int64_t below_hi = std::min<int64_t>(ry, bottom - cy);
+    for (int64_t y = below_lo; y <= below_hi; ++y) draw_rows(y, half_width(y));
+    const int64_t above_lo = std::max<int64_t>(1, cy - bottom);
+    const int64_t above_hi = std::min<int64_t>(ry, cy - top);
+    for (int64_t y = above_lo; y <= above_hi; ++y) draw_rows(y, half_width(y));
 }

@@ -89,7 +89,7 @@ TEST_F(Differential, Lines) {
             x1 = x0 + uniform(-3, 3);
             y1 = y0 + uniform(-3, 3);
         }
-        const int t = uniform(-2, 6);
+        const int t = coin(4) ? uniform(28, 44) : uniform(-2, 6);
         const bool c = coin();
         failures += !same("line " + describe({x0, y0, x1, y1, t}),
                           [&](LowLevelRenderer& r) { r.draw_line(x0, y0, x1, y1, c, t); },
@@ -204,7 +204,7 @@ TEST_F(Differential, Ellipses) {
         const bool filled = coin();
         int rx, ry;
         do {
-            rx = coin(10) ? uniform(-4, 4) : uniform(-10, 215);
+            rx = coin(10) ? uniform(-4, 4) : uniform(coin(25) ? -215 : -10, 215);
             ry = coin(10) ? uniform(-4, 4) : uniform(-10, 215);
         } while ((!filled && rx == 0 && ry == 0) ||
                  (filled && int64_t(rx) * rx * ry * ry >= (int64_t(1) << 31)));

@@ -1,0 +1,94 @@
+// Arguments anywhere in the int range: every primitive returns promptly, writes only inside the
+// buffer (the sanitizer build checks the arithmetic), and draws what shows of the shape.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "support/pixel_set.h"
+
+namespace {
+
+const int kValues[] = {INT_MIN, INT_MIN + 1, -2000000000, -1, 0, 1, 150, 399, 2000000000,
+                       INT_MAX - 1, INT_MAX};
+
+TEST(RenderExtremes, EveryPrimitiveCopesWithExtremeArguments) {
+    TestScreen screen;
+    LowLevelRenderer& r = screen.renderer;
+    const uint8_t image[16] = {0xA5, 0x5A, 0xFF, 0x00, 0x81, 0x42, 0x24, 0x18,
+                               0xA5, 0x5A, 0xFF, 0x00, 0x81, 0x42, 0x24, 0x18};
+    for (int a : kValues)
+        for (int b : kValues) {
+            r.draw_line(a, b, b, a, true, 1);
+            r.draw_line(a, 0, b, 299, true, a);
+            r.draw_line(-a, b, a, -b, false, b);
+            r.draw_rectangle(a, b, a, b, true, 3);
+            r.draw_filled_rectangle(a, b, b, a, true, 1);
+            r.draw_filled_rectangle(b, 10, a, 5, false, b);
+            r.draw_circle(a, b, b, true);
+            r.draw_circle(200, b, a, false);
+            r.draw_filled_circle(a, 150, b, true);
+            r.draw_corner_arc(a, b, a, 1, true);
+            r.draw_arc(b, 150, a, a, b, true);
+            r.draw_rounded_rectangle(a, b, b, a, a, true, false);
+            r.draw_rounded_rectangle(a, b, b, b, b, false, true);
+            r.draw_rounded_rectangle(-b, -b, b, a, INT_MAX, true, true);
+            r.draw_filled_ellipse(200, 150, a, b, true);
+            r.draw_filled_ellipse(a, b, b, a, false);
+            r.draw_ellipse(200, 150, a, b, true);
+            r.draw_triangle(a, b, b, a, 200, 150, true);
+            r.draw_filled_triangle(a, b, b, a, 200, 150, true);
+            r.draw_filled_triangle(a, a, b, b, a, b, false);
+            r.draw_filled_triangle(a, 0, b, 0, 7, b, true);
+            r.fill_bottom_flat_triangle(a, b, b, a, a, a, true);
+            r.fill_top_flat_triangle(a, b, b, b, a, a, true);
+            r.draw_filled_polygon({{a, b}, {b, a}, {200, 150}, {a, a}}, true);
+            r.draw_bitmap(image, a, b, 8, 2, a < 0);
+            r.set_clip_rect(a, b, b, a);
+            r.draw_filled_rectangle(a, b, b, a, true, 1);
+            r.draw_line(a, b, 200, 150, true, 1);
+            r.reset_clip_rect();
+        }
+    SUCCEED();
+}
+
+TEST(RenderExtremes, HugeShapesShowTheirVisiblePart) {
+    TestScreen disc;
+    disc.renderer.draw_filled_circle(200, 150, 2000000000, true);
+    EXPECT_EQ(lit_pixels(disc.renderer).size(), 120000u);
+
+    TestScreen rect;
+    rect.renderer.draw_filled_rectangle(-1000000000, -1000000000, INT_MAX, INT_MAX, true, 1);
+    EXPECT_EQ(lit_pixels(rect.renderer).size(), 120000u);
+
+    TestScreen rounded;
+    rounded.renderer.draw_rounded_rectangle(-1000000000, -1000000000, 2000000000, 2000000000,
+                                            INT_MAX, true, true);
+    EXPECT_EQ(lit_pixels(rounded.renderer).size(), 120000u);
+
+    // A circle whose top point is (200, 100): its rim is symmetric about x = 200 and nothing
+    // lies above row 100; every visible row below is crossed twice.
+    TestScreen rim;
+    rim.renderer.draw_circle(200, 2000000100, 2000000000, true);
+    const PixelSet lit = lit_pixels(rim.renderer);
+    EXPECT_TRUE(lit.count({200, 100}));
+    for (const Pixel& p : lit) {
+        EXPECT_GE(p.second, 100);
+        if (p.first > 0) {
+            EXPECT_TRUE(lit.count({400 - p.first, p.second})) << p.first << "," << p.second;
+        }
+    }
+
+    // A far-off line through the screen lights one pixel per row it crosses (it is steep).
+    TestScreen line;
+    line.renderer.draw_line(-1000000000, -2000000000, 1000000400, 2000000300, true, 1);
+    const PixelSet line_pixels = lit_pixels(line.renderer);
+    for (int y = 0; y < 300; ++y) {
+        int count = 0;
+        for (int x = 0; x < 400; ++x) count += line.renderer.get_pixel(x, y);
+        EXPECT_LE(count, 1) << "row " << y;
+    }
+    EXPECT_FALSE(line_pixels.empty());
+}
+
+}  // namespace
