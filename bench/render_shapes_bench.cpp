@@ -115,8 +115,7 @@ void BM_CentredEllipseRadius2e9(benchmark::State& state) {
 }
 BENCHMARK(BM_CentredEllipseRadius2e9)->Arg(0)->Arg(1);
 
-// The outline ellipse still walks from its top and side points: an off-centre one whose rim
-// crosses the screen costs time in proportion to its radius.
+// An off-centre ellipse whose rim crosses the screen, far from where the walk starts.
 void BM_OffCentreEllipseOutline(benchmark::State& state) {
     Screen s;
     const int radius = int(state.range(0));
@@ -125,7 +124,23 @@ void BM_OffCentreEllipseOutline(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_OffCentreEllipseOutline)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffCentreEllipseOutline)->Arg(100000)->Arg(10000000)->Arg(2000000000);
+
+// Radius 2e9 with the rim crossing the screen at 45 degrees, where both walks of the ellipse
+// end and the circle walk is steepest.
+void BM_DiagonalRimRadius2e9(benchmark::State& state) {
+    Screen s;
+    const bool ellipse = state.range(0) != 0;
+    const int offset = 1414213562;  // 2e9 / sqrt(2)
+    for (auto _ : state) {
+        if (ellipse)
+            s.renderer.draw_ellipse(200 - offset, 150 - offset, 2000000000, 2000000000, true);
+        else
+            s.renderer.draw_circle(200 - offset, 150 - offset, 2000000000, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DiagonalRimRadius2e9)->Arg(0)->Arg(1);
 
 void BM_FullScreenDisc(benchmark::State& state) {
     Screen s;

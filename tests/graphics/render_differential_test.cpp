@@ -2,6 +2,7 @@
 // across the screen edges, with random clip rectangles, backgrounds and colours.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -224,6 +225,23 @@ TEST_F(Differential, Ellipses) {
                               else
                                   r.ellipse(cx, cy, rx, ry, c);
                           });
+    }
+}
+
+TEST_F(Differential, BigEllipsesCrossingTheScreen) {
+    // The rim crosses the screen far from the walk's starting points, anywhere from its side
+    // points to its diagonal.
+    int failures = 0;
+    for (int i = 0; i < 600 && failures < 3; ++i) {
+        const int rx = coin(20) ? uniform(1, 400) : uniform(1000, 150000);
+        const int ry = coin(20) ? uniform(1, 400) : uniform(1000, 150000);
+        const double angle = uniform(0, 6283) / 1000.0;
+        const int cx = 200 - int(rx * std::cos(angle)) + uniform(-20, 20);
+        const int cy = 150 - int(ry * std::sin(angle)) + uniform(-20, 20);
+        const bool c = coin();
+        failures += !same("ellipse " + describe({cx, cy, rx, ry}),
+                          [&](LowLevelRenderer& r) { r.draw_ellipse(cx, cy, rx, ry, c); },
+                          [&](LiteralRenderer& r) { r.ellipse(cx, cy, rx, ry, c); });
     }
 }
 

@@ -79,6 +79,22 @@ TEST(RenderExtremes, HugeShapesShowTheirVisiblePart) {
         }
     }
 
+    // Rims of radius 2e9 crossing the screen diagonally: a thin curve, about one pixel per row.
+    for (bool ellipse : {false, true}) {
+        TestScreen diagonal;
+        const int offset = 1414213562;
+        if (ellipse)
+            diagonal.renderer.draw_ellipse(200 - offset, 150 - offset, 2000000000, 2000000000, true);
+        else
+            diagonal.renderer.draw_circle(200 - offset, 150 - offset, 2000000000, true);
+        EXPECT_GE(lit_pixels(diagonal.renderer).size(), 250u) << ellipse;
+        for (int y = 0; y < 300; ++y) {
+            int count = 0;
+            for (int x = 0; x < 400; ++x) count += diagonal.renderer.get_pixel(x, y);
+            EXPECT_LE(count, 2) << "row " << y << " ellipse " << ellipse;
+        }
+    }
+
     // A far-off line through the screen lights one pixel per row it crosses (it is steep).
     TestScreen line;
     line.renderer.draw_line(-1000000000, -2000000000, 1000000400, 2000000300, true, 1);
