@@ -130,15 +130,8 @@ void LowLevelRenderer::draw_line(int x0, int y0, int x1, int y1, bool color, int
     const int arm = brush_arm(thickness);
     const int64_t left = int64_t(std::min(x0, x1)), right = int64_t(std::max(x0, x1));
     const int64_t top = int64_t(std::min(y0, y1)), bottom = int64_t(std::max(y0, y1));
-    if (y0 == y1) {
-        // The stamps' horizontal arms make one long run; their vertical arms a block.
-        fill_span(left - arm, right + arm, y0, color);
-        fill_block(left, top - arm, right, bottom + arm, color);
-        return;
-    }
-    if (x0 == x1) {
-        fill_block(left - arm, top, right + arm, bottom, color);
-        fill_block(left, top - arm, right, bottom + arm, color);
+    if (y0 == y1 || x0 == x1) {
+        draw_axis_line(left, top, right, bottom, color, arm);
         return;
     }
     // Nothing of a line whose brushed bounding box misses the visible area can show.
@@ -152,14 +145,25 @@ void LowLevelRenderer::draw_line(int x0, int y0, int x1, int y1, bool color, int
         draw_line_runs(x0, y0, x1, y1, color, arm);
 }
 
+void LowLevelRenderer::draw_axis_line(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                                      bool color, int arm) {
+    // Along a row or a column the stamps' arms across the line make one block, and their arms
+    // along it another.
+    fill_block(left - arm, top, right + arm, bottom, color);
+    fill_block(left, top - arm, right, bottom + arm, color);
+}
+
 void LowLevelRenderer::draw_rectangle(int x, int y, int w, int h, bool color, int thickness) {
-    // Corner arithmetic wraps like the device's 32-bit ints.
-    const int x2 = int(uint32_t(x) + uint32_t(w) - 1u);
-    const int y2 = int(uint32_t(y) + uint32_t(h) - 1u);
-    draw_line(x, y, x2, y, color, thickness);
-    draw_line(x, y2, x2, y2, color, thickness);
-    draw_line(x, y, x, y2, color, thickness);
-    draw_line(x2, y, x2, y2, color, thickness);
+    // Far corners in 64 bits: a rectangle reaching past the int range stays where it is
+    // instead of wrapping round to the other side of the screen.
+    const int arm = brush_arm(thickness);
+    const int64_t x2 = int64_t(x) + w - 1, y2 = int64_t(y) + h - 1;
+    const int64_t left = std::min<int64_t>(x, x2), right = std::max<int64_t>(x, x2);
+    const int64_t top = std::min<int64_t>(y, y2), bottom = std::max<int64_t>(y, y2);
+    draw_axis_line(left, y, right, y, color, arm);
+    draw_axis_line(left, y2, right, y2, color, arm);
+    draw_axis_line(x, top, x, bottom, color, arm);
+    draw_axis_line(x2, top, x2, bottom, color, arm);
 }
 
 void LowLevelRenderer::draw_filled_rectangle(int x, int y, int w, int h, bool color,

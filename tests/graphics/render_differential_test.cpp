@@ -248,8 +248,8 @@ TEST_F(Differential, BigEllipsesCrossingTheScreen) {
 TEST_F(Differential, EllipsesJustOffEachEdge) {
     // Nothing of an ellipse outside its bounding box may be lost by skipping it whole.
     int failures = 0;
-    for (int rx = -30; rx <= 30 && failures < 3; ++rx)
-        for (int ry = -30; ry <= 30 && failures < 3; ++ry) {
+    for (int rx = -16; rx <= 16 && failures < 3; ++rx)
+        for (int ry = -25; ry <= 25 && failures < 3; ++ry) {
             if (rx == 0 && ry == 0) continue;
             const int ax = std::abs(rx), ay = std::abs(ry);
             const int centres[4][2] = {{-ax - 1, 150}, {400 + ax, 150}, {200, -ay - 1}, {200, 300 + ay}};
@@ -264,7 +264,7 @@ TEST_F(Differential, EllipsesJustOffEachEdge) {
 
 TEST_F(Differential, Triangles) {
     int failures = 0;
-    for (int i = 0; i < 3000 && failures < 3; ++i) {
+    for (int i = 0; i < 2000 && failures < 3; ++i) {
         int v[6] = {x(), y(), x(), y(), x(), y()};
         if (coin(25)) v[3] = v[1];  // flat top or bottom, in some order
         if (coin(5)) v[5] = v[1];

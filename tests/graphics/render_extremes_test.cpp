@@ -21,7 +21,7 @@ TEST(RenderExtremes, EveryPrimitiveCopesWithExtremeArguments) {
         for (int b : kValues) {
             r.draw_line(a, b, b, a, true, 1);
             r.draw_line(a, 0, b, 299, true, a);
-            r.draw_line(-a, b, a, -b, false, b);
+            r.draw_line(~a, b, a, ~b, false, b);
             r.draw_rectangle(a, b, a, b, true, 3);
             r.draw_filled_rectangle(a, b, b, a, true, 1);
             r.draw_filled_rectangle(b, 10, a, 5, false, b);
@@ -32,7 +32,7 @@ TEST(RenderExtremes, EveryPrimitiveCopesWithExtremeArguments) {
             r.draw_arc(b, 150, a, a, b, true);
             r.draw_rounded_rectangle(a, b, b, a, a, true, false);
             r.draw_rounded_rectangle(a, b, b, b, b, false, true);
-            r.draw_rounded_rectangle(-b, -b, b, a, INT_MAX, true, true);
+            r.draw_rounded_rectangle(~b, ~b, b, a, INT_MAX, true, true);
             r.draw_filled_ellipse(200, 150, a, b, true);
             r.draw_filled_ellipse(a, b, b, a, false);
             r.draw_ellipse(200, 150, a, b, true);
@@ -50,6 +50,25 @@ TEST(RenderExtremes, EveryPrimitiveCopesWithExtremeArguments) {
             r.reset_clip_rect();
         }
     SUCCEED();
+}
+
+TEST(RenderExtremes, RectanglesPastTheIntRangeDoNotWrap) {
+    TestScreen screen;
+    LowLevelRenderer& r = screen.renderer;
+    r.draw_rectangle(INT_MAX - 5, 10, 10, 5, true, 1);
+    r.draw_rectangle(10, INT_MAX - 2, 5, 10, true, 3);
+    r.draw_filled_rectangle(INT_MAX - 5, 10, 10, 5, true, 1);
+    r.draw_rounded_rectangle(INT_MAX - 5, 10, 10, 8, 2, true, false);
+    r.draw_rounded_rectangle(INT_MAX - 5, 10, 10, 8, 2, true, true);
+    EXPECT_PIXELS(lit_pixels(r), PixelSet{});
+    // Reaching past the right end of the range: the top and bottom edges cross the screen.
+    r.draw_rectangle(-5, 10, INT_MAX, 3, true, 1);
+    PixelSet wanted;
+    for (int x = 0; x < 400; ++x) {
+        wanted.insert({x, 10});
+        wanted.insert({x, 12});
+    }
+    EXPECT_PIXELS(lit_pixels(r), wanted);
 }
 
 TEST(RenderExtremes, HugeShapesShowTheirVisiblePart) {
