@@ -1,6 +1,9 @@
 #include "host/device.h"
 
 #include "games/demo_game.h"
+#include "games/tictactoe_game.h"
+#include "games/tycora_game.h"
+#include "lua/lua_game_loader_emulator.h"
 
 Device::Device()
     : renderer(framebuffer, WIDTH, HEIGHT),
@@ -18,9 +21,12 @@ GameFactory factory_of() {
 }  // namespace
 
 void register_builtin_games(GameLauncher& launcher) {
+    launcher.register_game("Tic-Tac-Toe", "Classic 2-player game", factory_of<TicTacToeGame>());
+    launcher.register_game("Tycora", "Classic property trading game", factory_of<TycoraGame>());
     launcher.register_game("Demo Game", "Simple test game", factory_of<DemoGame>());
 }
 
 void register_all_games(GameLauncher& launcher) {
+    LuaGameLoader::register_all_games(launcher);
     register_builtin_games(launcher);
 }

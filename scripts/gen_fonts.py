@@ -2,7 +2,8 @@
 """Builds the C++ glyph tables of the font catalogue from their ASCII-art sources.
 
     gen_fonts.py            rewrite graphics/fonts/<font>.cpp for every catalogue font
-    gen_fonts.py --check    exit 1 if a committed table differs from its source
+    gen_fonts.py --check    exit 1 if a committed table differs from its source (or the
+                            catalogue here from the one graphics/fonts.h declares)
     gen_fonts.py --png P    also draw the catalogue picture to P
 
 Sources live in scripts/fonts/<name>.txt, one font a file; files named base_*.txt are shared
@@ -18,19 +19,21 @@ comments.
     blank C C ...       these glyphs become blank
 
 Transforms change every glyph of the font so far, or only the ones of a scope given as the last
-word: 'caps' (A-Z), 'alnum' (A-Z, a-z, 0-9) or 'all' (the default):
+word: 'caps' (A-Z), 'lower' (a-z), 'alnum' (A-Z, a-z, 0-9), 'other' (all but alnum) or 'all'
+(the default):
 
     shift DY            move down by DY rows (up when negative)
     bold                add a copy one column to the right (one column wider)
-    widen COL MINW      repeat column COL in glyphs at least MINW columns wide
-    fit W               repeat the middle column of glyphs three or more columns wide until
-                        they are W wide
+    widen MINW          repeat the middle column of glyphs at least MINW columns wide (a
+                        neighbour instead when the middle column is a stem, as in T)
+    fit W               widen glyphs three or more columns wide until they are W wide
     dup_row R           repeat row R (the rows below move down)
     del_row R           drop row R (the rows below move up)
     slant R             move the rows above row R one column right (an italic lean)
     square              fill the gap of every rounded outer corner
     double_width        every column twice
     outline             the ring of pixels around the ink, corners included, without the ink
+                        (moved one column right, so it starts in column 0)
     bubble              as outline, but without the corner pixels (rounded)
 
 When all steps have run, a glyph that sticks out above row 0 or below row 7 is moved back in as
@@ -58,15 +61,14 @@ CATALOGUE = [
     "font_Minimum", "font_Minimum_1", "font_pzim3x5", "font_Raumsond", "font_renew", "font_sloth",
     "font_SUPERDIG", "font_tama_mini02", "font_zxpix",
 ]
-CATALOGUE = [n for n in CATALOGUE if os.path.exists(os.path.join(SOURCE_DIR, n + ".txt"))]
 
 CHAR_NAMES = {" ": "space", "\x7f": "del"}
-SCOPES = {
-    "all": set(range(FIRST_CODE, FIRST_CODE + GLYPHS)),
-    "caps": set(range(ord("A"), ord("Z") + 1)),
-    "alnum": set(range(ord("A"), ord("Z") + 1)) | set(range(ord("a"), ord("z") + 1))
-    | set(range(ord("0"), ord("9") + 1)),
-}
+ALL_CODES = set(range(FIRST_CODE, FIRST_CODE + GLYPHS))
+CAPS = set(range(ord("A"), ord("Z") + 1))
+LOWER = set(range(ord("a"), ord("z") + 1))
+ALNUM = CAPS | LOWER | set(range(ord("0"), ord("9") + 1))
+SCOPES = {"all": ALL_CODES, "caps": CAPS, "lower": LOWER, "alnum": ALNUM,
+          "other": ALL_CODES - ALNUM}
 
 
 class SourceError(Exception):
@@ -92,15 +94,32 @@ def repeat_column(glyph, col):
     return moved | frozenset((col + 1, y) for x, y in glyph if x == col)
 
 
-def widen(glyph, col, min_width):
-    return repeat_column(glyph, col) if width_of(glyph) >= min_width else glyph
+def column_to_repeat(glyph):
+    """The middle column, unless it is clearly heavier than a neighbour (the stem of T or Y,
+    which repeating would thicken): then the lighter neighbour, on the side with fewer columns
+    so that a stem drifts back towards the middle."""
+    width = width_of(glyph)
+    middle = width // 2
+    if width < 4:
+        return middle
+    ink = [sum(1 for x, _ in glyph if x == col) for col in range(width)]
+    left, right = middle - 1, middle + 1
+    if ink[middle] <= min(ink[left], ink[right]) + 1:
+        return middle
+    if ink[left] != ink[right]:
+        return left if ink[left] < ink[right] else right
+    return left if middle <= width - 1 - middle else right
+
+
+def widen(glyph, min_width):
+    return repeat_column(glyph, column_to_repeat(glyph)) if width_of(glyph) >= min_width else glyph
 
 
 def fit(glyph, target):
     if width_of(glyph) < 3:
         return glyph
     while width_of(glyph) < target:
-        glyph = repeat_column(glyph, width_of(glyph) // 2)
+        glyph = repeat_column(glyph, column_to_repeat(glyph))
     return glyph
 
 
@@ -144,7 +163,7 @@ def ring(glyph, corners):
 TRANSFORMS = {
     "shift": (1, lambda g, a: shift(g, a[0])),
     "bold": (0, lambda g, a: bold(g)),
-    "widen": (2, lambda g, a: widen(g, a[0], a[1])),
+    "widen": (1, lambda g, a: widen(g, a[0])),
     "fit": (1, lambda g, a: fit(g, a[0])),
     "dup_row": (1, lambda g, a: dup_row(g, a[0])),
     "del_row": (1, lambda g, a: del_row(g, a[0])),
@@ -336,6 +355,13 @@ def catalogue_picture(fonts):
     return width, height, canvas, png_writer
 
 
+def declared_fonts():
+    """The font names graphics/fonts.h declares, in its order."""
+    import re
+    with open(os.path.join(ROOT, "graphics", "fonts.h")) as f:
+        return re.findall(r"^KELVO_FONT\((\w+)\)", f.read(), re.MULTILINE)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--check", action="store_true",
@@ -350,6 +376,10 @@ def main():
         print("gen_fonts: %s" % error, file=sys.stderr)
         return 1
 
+    if declared_fonts() != CATALOGUE:
+        print("gen_fonts: graphics/fonts.h declares other fonts than the catalogue here",
+              file=sys.stderr)
+        return 1
     stale = []
     for name in CATALOGUE:
         text = table_text(fonts[name])

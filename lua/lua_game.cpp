@@ -1,0 +1,177 @@
+#include "lua/lua_game.h"
+
+#include <cstdio>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
+}
+
+#include "lua/lua_bindings.h"
+#include "lua/script_sandbox.h"
+
+namespace {
+
+// Exactly the libraries of the device: no io, no os.
+const luaL_Reg SCRIPT_LIBRARIES[] = {
+    {LUA_GNAME,       luaopen_base},
+    {LUA_LOADLIBNAME, luaopen_package},
+    {LUA_COLIBNAME,   luaopen_coroutine},
+    {LUA_TABLIBNAME,  luaopen_table},
+    {LUA_STRLIBNAME,  luaopen_string},
+    {LUA_MATHLIBNAME, luaopen_math},
+    {LUA_UTF8LIBNAME, luaopen_utf8},
+    {LUA_DBLIBNAME,   luaopen_debug},
+};
+
+// Runs in protected mode so that a failure while setting up cannot abort the program.
+int set_up_state(lua_State* L) {
+    LuaGame* game = static_cast<LuaGame*>(lua_touserdata(L, 1));
+    for (const luaL_Reg& library : SCRIPT_LIBRARIES) {
+        luaL_requiref(L, library.name, library.func, 1);
+        lua_pop(L, 1);
+    }
+    restrict_script_libraries(L);
+    lua_bindings_register(L, game);
+    return 0;
+}
+
+}  // namespace
+
+LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
+                 LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
+    : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
+    if (!create_state()) {
+        error_message = "Failed to create Lua state";
+        printf("LuaGame: %s\n", error_message.c_str());
+        return;
+    }
+    loaded = load_script();
+    if (loaded)
+        printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
+    else
+        printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(),
+               error_message.c_str());
+}
+
+LuaGame::~LuaGame() {
+    if (lua_state) lua_close(lua_state);
+}
+
+bool LuaGame::create_state() {
+    lua_state = new_limited_state(&limits);
+    if (!lua_state) return false;
+    lua_pushcfunction(lua_state, set_up_state);
+    lua_pushlightuserdata(lua_state, this);
+    if (lua_pcall(lua_state, 1, 0, 0) == LUA_OK) return true;
+    lua_close(lua_state);
+    lua_state = nullptr;
+    return false;
+}
+
+bool LuaGame::load_script() {
+    std::string source;
+    switch (read_script_file(script_path, MAX_SCRIPT_BYTES, source)) {
+    case ScriptReadResult::CANNOT_OPEN:
+        error_message = "Failed to open file: " + script_path;
+        return false;
+    case ScriptReadResult::EMPTY:
+        error_message = "Script file is empty";
+        return false;
+    case ScriptReadResult::TOO_LARGE:
+        error_message = "Script file too large (> 64KB)";
+        return false;
+    case ScriptReadResult::OK:
+        break;
+    }
+    // Source text only: a precompiled chunk could be crafted to corrupt the interpreter.
+    if (luaL_loadbufferx(lua_state, source.data(), source.size(), script_path.c_str(), "t") !=
+        LUA_OK) {
+        report_error("load script");
+        return false;
+    }
+    begin_script_call(lua_state);
+    const int status = lua_pcall(lua_state, 0, 0, 0);
+    end_script_call(lua_state);
+    if (status != LUA_OK) {
+        report_error("execute script");
+        return false;
+    }
+    return true;
+}
+
+void LuaGame::report_error(const char* phase) {
+    const char* text = lua_tostring(lua_state, -1);
+    if (text) {
+        error_message = std::string(phase) + ": " + text;
+        printf("LuaGame Error [%s]: %s\n", phase, text);
+    }
+    lua_pop(lua_state, 1);
+}
+
+bool LuaGame::call_lua_function(const char* name, int nargs, int nresults) {
+    begin_script_call(lua_state);
+    const int status = lua_pcall(lua_state, nargs, nresults, 0);
+    end_script_call(lua_state);
+    if (status == LUA_OK) return true;
+    report_error(name);
+    return false;
+}
+
+void LuaGame::init() {
+    if (!loaded) return;
+    if (lua_getglobal(lua_state, "init") == LUA_TFUNCTION) {
+        call_lua_function("init", 0, 0);
+        return;
+    }
+    lua_pop(lua_state, 1);
+    printf("LuaGame: Warning - no init() function found\n");
+}
+
+bool LuaGame::update(const InputEvent& event) {
+    if (!loaded) return false;
+    if (lua_getglobal(lua_state, "update") != LUA_TFUNCTION) {
+        lua_pop(lua_state, 1);
+        return false;
+    }
+    lua_createtable(lua_state, 0, 5);
+    lua_pushinteger(lua_state, event.type);
+    lua_setfield(lua_state, -2, "type");
+    lua_pushinteger(lua_state, event.x);
+    lua_setfield(lua_state, -2, "x");
+    lua_pushinteger(lua_state, event.y);
+    lua_setfield(lua_state, -2, "y");
+    lua_pushinteger(lua_state, event.button_id);
+    lua_setfield(lua_state, -2, "button_id");
+    lua_pushboolean(lua_state, event.valid);
+    lua_setfield(lua_state, -2, "valid");
+    if (!call_lua_function("update", 1, 1)) return false;
+    const bool changed = lua_toboolean(lua_state, -1);
+    lua_pop(lua_state, 1);
+    return changed;
+}
+
+void LuaGame::draw() {
+    if (!loaded) return;
+    if (lua_getglobal(lua_state, "draw") == LUA_TFUNCTION)
+        call_lua_function("draw", 0, 0);
+    else
+        lua_pop(lua_state, 1);
+}
+
+bool LuaGame::registry_flag(const char* key) const {
+    if (!lua_state) return false;
+    lua_getfield(lua_state, LUA_REGISTRYINDEX, key);
+    const bool set = lua_toboolean(lua_state, -1);
+    lua_pop(lua_state, 1);
+    return set;
+}
+
+bool LuaGame::wants_to_exit() const {
+    return registry_flag("__exit_requested");
+}
+
+bool LuaGame::wants_frame_updates() const {
+    return registry_flag("__wants_frame_updates");
+}

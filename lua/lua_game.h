@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "framework/game.h"
+#include "lua/script_limits.h"
+
+struct lua_State;
+
+// A game whose logic is one Lua script. The constructor creates a fresh interpreter, installs
+// the script API and runs the script; init, update and draw then reach the script's global
+// functions of the same names. Errors are logged and kept in error_message; they never stop
+// the host, and a script that did not load leaves the game inert.
+class LuaGame : public Game {
+public:
+    static constexpr size_t MAX_SCRIPT_BYTES = 65536;
+
+    LuaGame(const char* script_path, uint16_t width, uint16_t height, LowLevelRenderer* renderer,
+            LowLevelGUI* gui, InputManager* input);
+    ~LuaGame() override;
+
+    void init() override;
+    bool update(const InputEvent& event) override;
+    void draw() override;
+    bool wants_to_exit() const override;
+    bool wants_frame_updates() const override;
+
+    // What the script API and tests need to see.
+    LowLevelRenderer* get_renderer() const { return renderer; }
+    uint16_t get_width() const { return width; }
+    uint16_t get_height() const { return height; }
+    lua_State* get_lua_state() const { return lua_state; }
+    const std::string& get_script_path() const { return script_path; }
+    const std::string& get_error_message() const { return error_message; }
+    bool is_loaded() const { return loaded; }
+
+private:
+    bool create_state();
+    bool load_script();
+    bool call_lua_function(const char* name, int nargs, int nresults);
+    void report_error(const char* phase);
+    bool registry_flag(const char* key) const;
+
+    lua_State* lua_state = nullptr;
+    std::string script_path;
+    std::string error_message;
+    bool loaded = false;
+    ScriptLimits limits;
+};

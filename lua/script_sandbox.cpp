@@ -1,0 +1,196 @@
+#include "lua/script_sandbox.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+#include "lua/lua_bindings.h"
+#include "lua/lua_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t MAX_MODULE_BYTES = 65536;
+
+// Module names are dotted words: "levels" or "lib.sprites"; anything that could name a file
+// elsewhere (separators, "..", absolute paths, odd bytes) is refused.
+bool is_plain_module_name(const char* name, size_t length) {
+    if (length == 0 || name[0] == '.' || name[length - 1] == '.') return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (c == '.') {
+            if (name[i + 1] == '.') return false;
+        } else if (!word) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool lies_inside(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path real_file = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    const fs::path real_folder = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    // Links are resolved first, so a link inside the folder cannot point out of it.
+    return std::mismatch(real_folder.begin(), real_folder.end(), real_file.begin(),
+                         real_file.end()).first == real_folder.end();
+}
+
+// package.searchers entry: looks for <script folder>/<name with dots as separators>.lua only.
+// The folder comes from the game itself, not from anything a script could rewrite.
+int searcher_script_folder(lua_State* L) {
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 1, &length);
+    if (!is_plain_module_name(name, length)) {
+        lua_pushstring(L, "module names may only hold letters, digits, '_', '-' and '.'");
+        return 1;
+    }
+    const LuaGame* game = get_game(L);
+    if (!game) {
+        lua_pushstring(L, "no script folder");
+        return 1;
+    }
+    std::string relative(name, length);
+    std::replace(relative.begin(), relative.end(), '.', '/');
+    const fs::path folder = script_folder_of(game->get_script_path());
+    const fs::path file = folder / (relative + ".lua");
+    std::error_code ec;
+    if (!lies_inside(file, folder) || !fs::is_regular_file(file, ec)) {
+        lua_pushfstring(L, "no file '%s'", file.string().c_str());
+        return 1;
+    }
+    std::string bytes;
+    if (read_script_file(file.string(), MAX_MODULE_BYTES, bytes) != ScriptReadResult::OK)
+        return luaL_error(L, "module '%s' cannot be read from '%s'", name, file.string().c_str());
+    if (luaL_loadbufferx(L, bytes.data(), bytes.size(), file.string().c_str(), "t") != LUA_OK)
+        return luaL_error(L, "error loading module '%s':\n\t%s", name, lua_tostring(L, -1));
+    lua_pushstring(L, file.string().c_str());
+    return 2;
+}
+
+// The stack slot that keeps the reader's last piece alive while the chunk is parsed.
+constexpr int READER_SLOT = 5;
+
+const char* piece_reader(lua_State* L, void*, size_t* size) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    lua_replace(L, READER_SLOT);
+    return lua_tolstring(L, READER_SLOT, size);
+}
+
+// load(chunk [, chunkname [, mode [, env]]]) for source text only, whatever the mode says: a
+// binary chunk can be crafted to break the interpreter. It holds no reference to the library's
+// own load, so none can be dug out through the debug library.
+int load_text_only(lua_State* L) {
+    const int env = lua_isnone(L, 4) ? 0 : 4;
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 1, &length);
+    int status;
+    if (text) {
+        const char* chunk_name = luaL_optstring(L, 2, text);
+        status = luaL_loadbufferx(L, text, length, chunk_name, "t");
+    } else {
+        const char* chunk_name = luaL_optstring(L, 2, "=(load)");
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        lua_settop(L, READER_SLOT);
+        status = lua_load(L, piece_reader, nullptr, chunk_name, "t");
+    }
+    if (status != LUA_OK) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (env) {
+        lua_pushvalue(L, env);
+        if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return 1;
+}
+
+void clear_field(lua_State* L, int table, const char* key) {
+    lua_pushnil(L);
+    lua_setfield(L, table, key);
+}
+
+void restrict_package(lua_State* L) {
+    if (lua_getglobal(L, "package") != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return;
+    }
+    const int package = lua_gettop(L);
+    clear_field(L, package, "loadlib");
+    clear_field(L, package, "searchpath");
+    lua_pushliteral(L, "");
+    lua_setfield(L, package, "cpath");
+    lua_pushliteral(L, "");
+    lua_setfield(L, package, "path");
+
+    lua_createtable(L, 2, 0);
+    if (lua_getfield(L, package, "searchers") == LUA_TTABLE) lua_geti(L, -1, 1);
+    else lua_pushnil(L);
+    lua_remove(L, -2);
+    lua_seti(L, -2, 1);  // the preload searcher
+    lua_pushcfunction(L, searcher_script_folder);
+    lua_seti(L, -2, 2);
+    lua_setfield(L, package, "searchers");
+    lua_pop(L, 1);
+}
+
+void restrict_base(lua_State* L) {
+    lua_pushglobaltable(L);
+    const int globals = lua_gettop(L);
+    clear_field(L, globals, "dofile");
+    clear_field(L, globals, "loadfile");
+    lua_pushcfunction(L, load_text_only);
+    lua_setfield(L, globals, "load");
+    if (lua_getfield(L, globals, "debug") == LUA_TTABLE) clear_field(L, lua_gettop(L), "sethook");
+    lua_pop(L, 2);
+}
+
+}  // namespace
+
+void restrict_script_libraries(lua_State* L) {
+    restrict_base(L);
+    restrict_package(L);
+}
+
+std::string script_folder_of(const std::string& script_path) {
+    const std::string folder = fs::path(script_path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+ScriptReadResult read_script_file(const std::string& path, size_t max_bytes, std::string& bytes) {
+    bytes.clear();
+    std::error_code ec;
+    // A folder opens as a stream on some systems and would read as empty.
+    if (fs::is_directory(path, ec)) return ScriptReadResult::CANNOT_OPEN;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) return ScriptReadResult::CANNOT_OPEN;
+    // One byte past the limit is enough to know the file is too large; a huge or endless
+    // file (a device) is never read whole.
+    bytes.resize(max_bytes + 1);
+    file.read(&bytes[0], std::streamsize(bytes.size()));
+    if (file.bad()) return ScriptReadResult::CANNOT_OPEN;
+    bytes.resize(size_t(file.gcount()));
+    if (bytes.empty()) return ScriptReadResult::EMPTY;
+    if (bytes.size() > max_bytes) return ScriptReadResult::TOO_LARGE;
+    return ScriptReadResult::OK;
+}

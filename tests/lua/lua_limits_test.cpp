@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "lua_test_support.h"
+#include "lua/script_limits.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// An endless loop is stopped by the time budget through the ordinary error path, and the next
+// frame is drawn again.
+TEST(LuaLimits, EndlessLoopEndsWithTimeError) {
+    ScriptGame run(fixture("endless_draw.lua"));
+    for (int frame = 1; frame <= 3; ++frame) {
+        const Lines log = run.draw();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("LuaGame Error [draw]: [string \"", 0), 0u) << log[0];
+        EXPECT_TRUE(ends_with(log[0], std::string(": ") + SCRIPT_TIME_ERROR)) << log[0];
+    }
+    EXPECT_TRUE(run.draw().empty());
+    EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{4, 0}}));
+}
+
+TEST(LuaLimits, TopLevelLoopIsStoppedToo) {
+    InlineScript script("while true do end\n");
+    EXPECT_FALSE(script.run.game->is_loaded());
+    EXPECT_TRUE(ends_with(script.run.game->get_error_message(), SCRIPT_TIME_ERROR))
+        << script.run.game->get_error_message();
+}
+
+// Allocating without end is an ordinary "not enough memory" error; the game goes on.
+TEST(LuaLimits, EndlessAllocationEndsWithMemoryError) {
+    ScriptGame run(fixture("endless_allocation.lua"));
+    EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: not enough memory"}));
+    EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: not enough memory"}));
+    InlineScript freed("function draw() hoard = nil collectgarbage() renderer.pixel(0, 0, true) end\n");
+    EXPECT_TRUE(freed.run.draw().empty());
+}
+
+TEST(LuaLimits, ReleasingMemoryLetsTheScriptContinue) {
+    // A small budget keeps the many small allocations quick.
+    const size_t saved = script_memory_limit();
+    set_script_memory_limit(size_t(4) << 20);
+    InlineScript script(
+        "function draw()\n"
+        "  local ok, err = pcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end)\n"
+        "  print(ok, err)\n"
+        "  collectgarbage()\n"
+        "  local fine = {} for i = 1, 1000 do fine[i] = i end\n"
+        "  print(#fine)\n"
+        "end\n");
+    set_script_memory_limit(saved);
+    EXPECT_EQ(script.run.draw(), (Lines{"false\tnot enough memory", "1000"}));
+}
+
+// No native code, no files outside the script's own folder, no binary chunks, no way to
+// remove the time hook.
+TEST(LuaLimits, PackageLibraryIsConfinedToTheScriptFolder) {
+    ScriptGame run(fixture("modules/main.lua"));
+    const Lines log = split_lines(run.log);
+    const Lines want = {
+        "Lua bindings registered",
+        "helper\tdeep",
+        "nil\tnil\t\tnil\tnil\tnil",
+        "2",
+        "false\tmodule '../top_level_error' not found:",
+        "false\tmodule '/etc/passwd' not found:",
+        "false\tmodule 'lib..deep' not found:",
+        "false\tmodule '.hidden' not found:",
+        "false\tmodule 'lib/deep' not found:",
+        "false\tmodule 'missing' not found:",
+        "false\tmodule 'a' not found:",
+        "false\tmodule 'outside' not found:",
+        "2",
+        "nil\tattempt to load a binary chunk (mode is 't')",
+        "nil",
+        "42",
+        "5\t5\tnil",
+        "nil\tnamed:1: syntax error near 'error'",
+        "LuaGame: Successfully loaded " + fixture("modules/main.lua"),
+    };
+    EXPECT_EQ(log, want);
+}
