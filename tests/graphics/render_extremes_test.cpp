@@ -36,6 +36,9 @@ TEST(RenderExtremes, EveryPrimitiveCopesWithExtremeArguments) {
             r.draw_filled_ellipse(200, 150, a, b, true);
             r.draw_filled_ellipse(a, b, b, a, false);
             r.draw_ellipse(200, 150, a, b, true);
+            r.draw_ellipse(a, b, a, b, false);
+            r.draw_ellipse(a, b, b, a, true);
+            r.draw_ellipse(~a, 150, b, 2000000000, true);
             r.draw_triangle(a, b, b, a, 200, 150, true);
             r.draw_filled_triangle(a, b, b, a, 200, 150, true);
             r.draw_filled_triangle(a, a, b, b, a, b, false);
