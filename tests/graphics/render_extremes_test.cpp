@@ -130,3 +130,35 @@ TEST(RenderExtremes, HugeShapesShowTheirVisiblePart) {
 }
 
 }  // namespace
+
+// Far-off or enormous arguments draw what reaches the screen; these calls return at once.
+TEST(RenderExtremes, HugeShapesDrawOnlyWhatShows) {
+    TestScreen screen;
+    LowLevelRenderer& r = screen.renderer;
+    r.draw_line(-2000000000, -2000000000, 2000000000, 2000000000, true, 1);
+    PixelSet diagonal;
+    for (int i = 0; i < 300; ++i) diagonal.insert({i, i});
+    EXPECT_PIXELS(lit_pixels(r), diagonal);
+
+    r.clear_buffer();
+    r.draw_line(-2000000000, 150, 2000000000, 151, true, 2000000000);
+    EXPECT_EQ(lit_pixels(r).size(), 400u * 300u);
+
+    r.clear_buffer();
+    r.draw_circle(200, 150, 2000000000, true);
+    EXPECT_TRUE(lit_pixels(r).empty());
+    r.draw_filled_circle(200, 150, 2000000000, true);
+    EXPECT_EQ(lit_pixels(r).size(), 400u * 300u);
+
+    // A huge circle whose edge crosses the screen: its top row is the screen's row 100.
+    r.clear_buffer();
+    r.draw_circle(200, 2000000100, 2000000000, true);
+    EXPECT_TRUE(lit_pixels_in(r, 0, 0, 399, 99).empty());
+    EXPECT_TRUE(r.get_pixel(200, 100));
+
+    r.clear_buffer();
+    r.draw_filled_circle(2000000000, 150, 1000, true);
+    r.draw_circle(-2147483647 - 1, -2147483647 - 1, 2147483647, true);
+    r.draw_triangle(-2000000000, -2000000000, 2000000000, -2000000000, 0, 2000000000, true);
+    EXPECT_TRUE(lit_pixels(r).empty());
+}
