@@ -73,6 +73,11 @@ private:
     void fill_span(int64_t x0, int64_t x1, int64_t y, bool color);
     // Fills the inclusive block [x0, x1] x [y0, y1], clipped once.
     void fill_block(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool color);
+    // A line along a row (top == bottom) or a column (left == right), brushed.
+    void draw_axis_line(int64_t left, int64_t top, int64_t right, int64_t bottom, bool color,
+                        int arm);
+    // The plain walk, for lines of at most a few thousand steps (no overflow in 32 bits).
+    void draw_line_walk(int x0, int y0, int x1, int y1, bool color, int arm);
     // A sloped line drawn as the union of its brush stamps, row run by row run, over the
     // visible window only.
     void draw_line_runs(int x0, int y0, int x1, int y1, bool color, int arm);

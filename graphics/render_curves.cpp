@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "graphics/low_level_render.h"
 
@@ -81,6 +83,117 @@ bool in_quadrant(int quadrant, int64_t dx, int64_t dy) {
         case 2: return dx <= 0 && dy <= 0;
         case 3: return dx <= 0 && dy >= 0;
         default: return false;
+    }
+}
+
+// Largest s with s * s <= n, for 0 <= n < 2^70.
+int64_t isqrt_wide(wide n) {
+    int64_t s = int64_t(std::sqrt(static_cast<long double>(n)));
+    while (s > 0 && wide(s) * s > n) --s;
+    while (wide(s + 1) * (s + 1) <= n) ++s;
+    return s;
+}
+
+// One region of the outline ellipse walk, in the terms of the first region: s grows by one per
+// visit from 0, o starts at the radius o0 and drops by at most one per visit, p = A and q = B
+// (the second region swaps the axes and the squares).
+//
+// The decision value is a function of the position, sigma(s, o) = 2q (s + 1)^2 + p (o - 1)^2
+// + p o^2 - 2pq, and o drops after s exactly when o > t(s), t(s) being the largest o with
+// sigma(s, o) < 0. While t drops by at most one from one s to the next, o keeps following it:
+// o at s = U is min(o now, t(U - 1)). t drops by at most one while the real edge
+// sqrt(N(s) / 4p) drops by less than one per step, and since that edge is concave its drops
+// only grow with s, so one check at the far end of a jump covers the whole jump.
+class EllipseRegion {
+public:
+    EllipseRegion(wide p, wide q, int64_t o0)
+        : s(0), o(o0), p(p), q(q), o0(o0), sigma(2 * q + p * (1 - 2 * wide(o0))) {}
+
+    bool running() const { return q * s <= p * o; }
+
+    void step() {
+        if (sigma >= 0) {
+            sigma += 4 * p * (1 - wide(o));
+            --o;
+        }
+        sigma += q * (4 * wide(s) + 6);
+        ++s;
+    }
+
+    // Brings s to `target`; false when the walk ends before.
+    bool advance_to(int64_t target) {
+        if (target - s > 64) jump_towards(target);
+        while (s < target) {
+            if (!running()) return false;
+            step();
+        }
+        return true;
+    }
+
+    int64_t s, o;
+
+private:
+    wide edge_numerator(int64_t at) const {
+        return 4 * p * q - 4 * q * wide(at + 1) * (at + 1) - p;
+    }
+
+    // t(at), or 0 when not even o = 1 has a negative decision value.
+    int64_t threshold(int64_t at) const {
+        const wide n = edge_numerator(at);
+        if (n <= p) return 0;
+        int64_t w = isqrt_wide((n - 1) / p);  // largest odd w = 2o - 1 with p w^2 < n
+        if (w % 2 == 0) --w;
+        return (w + 1) / 2;
+    }
+
+    long double edge(int64_t at) const {
+        return std::sqrt(static_cast<long double>(edge_numerator(at)) /
+                         (4 * static_cast<long double>(p)));
+    }
+
+    // Whether o can follow t from here up to s = target.
+    bool can_follow(int64_t target) const {
+        if (threshold(target - 1) < 1) return false;
+        if (target - 1 <= s) return true;
+        return edge(target - 2) - edge(target - 1) <= 1 - 1e-6L;
+    }
+
+    void jump_towards(int64_t target) {
+        if (p <= 0 || q <= 0 || o0 <= 0 || o < 1 || o > threshold(s) + 1) return;
+        if (!can_follow(s + 1)) return;
+        int64_t reachable = s + 1, beyond = target + 1;
+        while (beyond - reachable > 1) {
+            const int64_t middle = reachable + (beyond - reachable) / 2;
+            if (can_follow(middle))
+                reachable = middle;
+            else
+                beyond = middle;
+        }
+        o = std::min(o, threshold(reachable - 1));
+        s = reachable;
+        sigma = 2 * q * wide(s + 1) * (s + 1) + p * wide(o - 1) * (o - 1) + p * wide(o) * o -
+                2 * p * q;
+    }
+
+    wide p, q;
+    int64_t o0;
+    wide sigma;
+};
+
+// Walks a region and calls plot(s, o) for its visits with s in any of the ranges (inclusive,
+// ascending by start), jumping over the rest.
+template <class Plot>
+void walk_region(EllipseRegion walk, std::vector<std::pair<int64_t, int64_t>> ranges, Plot plot) {
+    std::sort(ranges.begin(), ranges.end());
+    for (auto [lo, hi] : ranges) {
+        lo = std::max(lo, walk.s);
+        if (lo > hi) continue;
+        if (!walk.advance_to(lo)) return;
+        while (walk.s <= hi && walk.running()) {
+            plot(walk.s, walk.o);
+            walk.step();
+        }
+        if (!walk.running()) return;
     }
 }
 
@@ -206,74 +319,50 @@ void LowLevelRenderer::draw_ellipse(int cx, int cy, int rx, int ry, bool color) 
         int64_t(cy) + reach_y < top || int64_t(cy) - reach_y > bottom)
         return;
 
-    // First region: u grows by one per visit; once both columns cx +- u are off to the sides
-    // they stay so.
-    {
-        int64_t u = 0, v = ry;
-        wide sigma = 2 * b + a * (1 - 2 * wide(ry));
-        while (b * u <= a * v) {
-            if (cx + u > right && cx - u < left) break;
-            visit(u, v);
-            if (sigma >= 0) {
-                sigma += 4 * a * (1 - wide(v));
-                --v;
-            }
-            sigma += b * (4 * wide(u) + 6);
-            ++u;
-        }
-    }
-    // Second region: v grows by one per visit, and the rows cy +- v leave the window for good.
-    {
-        int64_t u = rx, v = 0;
-        wide sigma = 2 * a + b * (1 - 2 * wide(rx));
-        while (a * v <= b * u) {
-            if (cy + v > bottom && cy - v < top) break;
-            visit(u, v);
-            if (sigma >= 0) {
-                sigma += 4 * b * (1 - wide(u));
-                --u;
-            }
-            sigma += a * (4 * wide(v) + 6);
-            ++v;
-        }
-    }
+    // First region: one visit per column offset u, so only the visible columns are walked.
+    walk_region(EllipseRegion(a, b, ry),
+                {{int64_t(left) - cx, int64_t(right) - cx}, {int64_t(cx) - right, int64_t(cx) - left}},
+                [&](int64_t u, int64_t v) { visit(u, v); });
+    // Second region: one visit per row offset v.
+    walk_region(EllipseRegion(b, a, rx),
+                {{int64_t(top) - cy, int64_t(bottom) - cy}, {int64_t(cy) - bottom, int64_t(cy) - top}},
+                [&](int64_t v, int64_t u) { visit(u, v); });
 }
 
 void LowLevelRenderer::draw_filled_ellipse(int cx, int cy, int rx, int ry, bool color) {
     fill_span(std::min<int64_t>(int64_t(cx) - rx, int64_t(cx) + rx),
               std::max<int64_t>(int64_t(cx) - rx, int64_t(cx) + rx), cy, color);
     if (ry <= 0) return;
-    const wide hh = wide(ry) * ry, ww = wide(rx) * rx, hhww = hh * ww;
+    const wide hh = wide(ry) * ry, ww = wide(rx) * rx;
     const int64_t top = visible_top(), bottom = visible_bottom();
     auto draw_rows = [&](int64_t y, int64_t half) {
         const int64_t a = int64_t(cx) - half, b = int64_t(cx) + half;
         fill_span(std::min(a, b), std::max(a, b), int64_t(cy) - y, color);
         fill_span(std::min(a, b), std::max(a, b), int64_t(cy) + y, color);
     };
-    if (rx >= 0) {
-        // The row-to-row search always settles on the widest x with x^2 hh + y^2 ww <= hh ww
-        // (its prediction from the last two rows never falls short on a concave edge), so
-        // each visible row is computed on its own.
-        auto half_width = [&](int64_t y) {
-            const wide room = ww * (hh - wide(y) * y) / hh;
-            return isqrt(int64_t(room));
-        };
-        const int64_t below_lo = std::max<int64_t>(1, top - cy);
-        const int64_t below_hi = std::min<int64_t>(ry, bottom - cy);
-        for (int64_t y = below_lo; y <= below_hi; ++y) draw_rows(y, half_width(y));
-        const int64_t above_lo = std::max<int64_t>(1, cy - bottom);
-        const int64_t above_hi = std::min<int64_t>(ry, cy - top);
-        for (int64_t y = above_lo; y <= above_hi; ++y) draw_rows(y, half_width(y));
-        return;
+    // The row-to-row search settles on the widest x with x^2 hh + y^2 ww <= hh ww as soon as
+    // it has once been pulled back to it: from there its prediction from the last two rows
+    // never falls short on the concave edge. A negative rx starts it at x0 = rx instead, and
+    // until that first pull-back it only grows, to rx + y (y + 1) / 2 at row y.
+    auto widest = [&](int64_t y) {
+        const wide room = ww * (hh - wide(y) * y) / hh;
+        return isqrt(int64_t(room));
+    };
+    int64_t settled = 1;  // first row on the edge
+    if (rx < 0) {
+        auto grown = [&](int64_t y) { return int64_t(rx) + y * (y + 1) / 2; };
+        // Rows before the growth turns positive cannot be pulled back.
+        settled = std::max<int64_t>(1, int64_t(std::sqrt(2.0 * -double(rx))) - 2);
+        while (settled <= ry && grown(settled) <= 0) ++settled;
+        while (settled <= ry && grown(settled) <= widest(settled)) ++settled;
     }
-    // A negative rx makes the search wander; follow it row by row until no row can show.
-    int64_t x0 = rx, slope = 0;
-    for (int64_t y = 1; y <= ry; ++y) {
-        if (cy - y < top && cy + y > bottom) break;
-        int64_t x1 = x0 - (slope - 1);
-        while (x1 > 0 && wide(x1) * x1 * hh + wide(y) * y * ww > hhww) --x1;
-        slope = x0 - x1;
-        x0 = x1;
-        draw_rows(y, x0);
-    }
+    auto half_width = [&](int64_t y) {
+        return y >= settled ? widest(y) : int64_t(rx) + y * (y + 1) / 2;
+    };
+    const int64_t below_lo = std::max<int64_t>(1, top - cy);
+    const int64_t below_hi = std::min<int64_t>(ry, bottom - cy);
+    for (int64_t y = below_lo; y <= below_hi; ++y) draw_rows(y, half_width(y));
+    const int64_t above_lo = std::max<int64_t>(1, cy - bottom);
+    const int64_t above_hi = std::min<int64_t>(ry, cy - top);
+    for (int64_t y = above_lo; y <= above_hi; ++y) draw_rows(y, half_width(y));
 }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "graphics/low_level_render.h"
 
@@ -39,11 +41,38 @@ int64_t ceil_div(wide n, wide d) {
 
 }  // namespace
 
+void LowLevelRenderer::draw_line_walk(int x0, int y0, int x1, int y1, bool color, int arm) {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    int x = x0, y = y0;
+    for (;;) {
+        if (arm > 0) {
+            fill_span(int64_t(x) - arm, int64_t(x) + arm, y, color);
+            fill_block(x, int64_t(y) - arm, x, int64_t(y) + arm, color);
+        } else {
+            set_pixel(x, y, color);
+        }
+        if (x == x1 && y == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 // The Bresenham walk from (x0, y0) takes one step along the longer axis per point (length L =
 // the longer extent, m = the shorter one), and after k steps its offset along the shorter axis
 // is floor((2 m k + L) / (2 L)). Its error term is a function of the position only, which makes
-// this closed form exact, ties included. Every row (or column) of the walk is therefore one run
-// of points that can be computed directly, and only the runs and stamps that can show are drawn.
+// this closed form exact, ties included. On each row the brush stamps then leave one span: the
+// horizontal arms of the stamps on that row, joined with the vertical arms of the stamps
+// within `arm` rows of it (both contain the stamps on the row, so they overlap). Only the
+// visible rows are computed.
 void LowLevelRenderer::draw_line_runs(int x0, int y0, int x1, int y1, bool color, int arm) {
     const int64_t dx = std::llabs(int64_t(x1) - x0);
     const int64_t dy = std::llabs(int64_t(y1) - y0);
@@ -57,9 +86,7 @@ void LowLevelRenderer::draw_line_runs(int x0, int y0, int x1, int y1, bool color
         fill_block(x0, int64_t(y0) - arm, x0, int64_t(y0) + arm, color);
         return;
     }
-    const int64_t major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
-    const int major_step = x_major ? sx : sy, minor_step = x_major ? sy : sx;
-    // Offset along the shorter axis after k steps, and the first step of minor offset j.
+    // Offset along the shorter axis after k steps, and the first and last step at offset j.
     auto offset_at = [&](int64_t k) {
         return floor_div(wide(2) * minor * k + length, wide(2) * length);
     };
@@ -67,38 +94,35 @@ void LowLevelRenderer::draw_line_runs(int x0, int y0, int x1, int y1, bool color
         return j == 0 ? 0 : ceil_div(wide(length) * (2 * j - 1), wide(2) * minor);
     };
     auto last_step = [&](int64_t j) { return j == minor ? length : first_step(j + 1) - 1; };
-    // Visible range along each axis of the walk.
-    const int64_t major_lo = x_major ? visible_left() : visible_top();
-    const int64_t major_hi = x_major ? visible_right() : visible_bottom();
-    const int64_t minor_lo = x_major ? visible_top() : visible_left();
-    const int64_t minor_hi = x_major ? visible_bottom() : visible_right();
-
-    // Runs: the points that share one minor coordinate, with the brush arms along the run.
-    const int64_t minor_end = minor0 + minor_step * minor;
-    for (int64_t c = std::max(minor_lo, std::min(minor0, minor_end)),
-                 c_end = std::min(minor_hi, std::max(minor0, minor_end));
-         c <= c_end; ++c) {
-        const int64_t j = (c - minor0) * minor_step;
-        const int64_t a = major0 + major_step * first_step(j);
-        const int64_t b = major0 + major_step * last_step(j);
-        const int64_t lo = std::min(a, b) - arm, hi = std::max(a, b) + arm;
-        if (x_major)
-            fill_span(lo, hi, c, color);
-        else
-            fill_block(c, lo, c, hi, color);
-    }
-    if (arm == 0) return;
-    // Stamps: one per major coordinate, each with its arm across the line.
-    const int64_t major_end = major0 + major_step * length;
-    for (int64_t p = std::max(major_lo, std::min(major0, major_end)),
-                 p_end = std::min(major_hi, std::max(major0, major_end));
-         p <= p_end; ++p) {
-        const int64_t k = (p - major0) * major_step;
-        const int64_t c = minor0 + minor_step * offset_at(k);
-        if (x_major)
-            fill_block(p, c - arm, p, c + arm, color);
-        else
-            fill_span(c - arm, c + arm, p, color);
+    auto column_at = [&](int64_t k) { return x0 + sx * (x_major ? k : offset_at(k)); };
+    // Columns of the stamps on rows [row_a, row_b]; false when there are none.
+    const int64_t row_min = std::min(y0, y1), row_max = std::max(y0, y1);
+    auto columns_of_rows = [&](int64_t row_a, int64_t row_b, int64_t& lo, int64_t& hi) {
+        row_a = std::max(row_a, row_min);
+        row_b = std::min(row_b, row_max);
+        if (row_a > row_b) return false;
+        int64_t ja = (row_a - y0) * sy, jb = (row_b - y0) * sy;
+        if (ja > jb) std::swap(ja, jb);
+        const int64_t ka = x_major ? first_step(ja) : ja;
+        const int64_t kb = x_major ? last_step(jb) : jb;
+        const int64_t ca = column_at(ka), cb = column_at(kb);
+        lo = std::min(ca, cb);
+        hi = std::max(ca, cb);
+        return true;
+    };
+    const int64_t first_row = std::max<int64_t>(visible_top(), row_min - arm);
+    const int64_t last_row = std::min<int64_t>(visible_bottom(), row_max + arm);
+    for (int64_t y = first_row; y <= last_row; ++y) {
+        int64_t lo = INT64_MAX, hi = INT64_MIN, a = 0, b = 0;
+        if (columns_of_rows(y, y, a, b)) {
+            lo = a - arm;
+            hi = b + arm;
+        }
+        if (arm > 0 && columns_of_rows(y - arm, y + arm, a, b)) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+        if (lo <= hi) fill_span(lo, hi, y, color);
     }
 }
 
@@ -106,32 +130,40 @@ void LowLevelRenderer::draw_line(int x0, int y0, int x1, int y1, bool color, int
     const int arm = brush_arm(thickness);
     const int64_t left = int64_t(std::min(x0, x1)), right = int64_t(std::max(x0, x1));
     const int64_t top = int64_t(std::min(y0, y1)), bottom = int64_t(std::max(y0, y1));
-    if (y0 == y1) {
-        // The stamps' horizontal arms make one long run; their vertical arms a block.
-        fill_span(left - arm, right + arm, y0, color);
-        fill_block(left, top - arm, right, bottom + arm, color);
-        return;
-    }
-    if (x0 == x1) {
-        fill_block(left - arm, top, right + arm, bottom, color);
-        fill_block(left, top - arm, right, bottom + arm, color);
+    if (y0 == y1 || x0 == x1) {
+        draw_axis_line(left, top, right, bottom, color, arm);
         return;
     }
     // Nothing of a line whose brushed bounding box misses the visible area can show.
     if (right + arm < visible_left() || left - arm > visible_right() ||
         bottom + arm < visible_top() || top - arm > visible_bottom())
         return;
-    draw_line_runs(x0, y0, x1, y1, color, arm);
+    // Short lines are cheaper to walk than to compute row by row.
+    if (right - left <= 2048 && bottom - top <= 2048 && arm <= 16)
+        draw_line_walk(x0, y0, x1, y1, color, arm);
+    else
+        draw_line_runs(x0, y0, x1, y1, color, arm);
+}
+
+void LowLevelRenderer::draw_axis_line(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                                      bool color, int arm) {
+    // Along a row or a column the stamps' arms across the line make one block, and their arms
+    // along it another.
+    fill_block(left - arm, top, right + arm, bottom, color);
+    fill_block(left, top - arm, right, bottom + arm, color);
 }
 
 void LowLevelRenderer::draw_rectangle(int x, int y, int w, int h, bool color, int thickness) {
-    // Corner arithmetic wraps like the device's 32-bit ints.
-    const int x2 = int(uint32_t(x) + uint32_t(w) - 1u);
-    const int y2 = int(uint32_t(y) + uint32_t(h) - 1u);
-    draw_line(x, y, x2, y, color, thickness);
-    draw_line(x, y2, x2, y2, color, thickness);
-    draw_line(x, y, x, y2, color, thickness);
-    draw_line(x2, y, x2, y2, color, thickness);
+    // Far corners in 64 bits: a rectangle reaching past the int range stays where it is
+    // instead of wrapping round to the other side of the screen.
+    const int arm = brush_arm(thickness);
+    const int64_t x2 = int64_t(x) + w - 1, y2 = int64_t(y) + h - 1;
+    const int64_t left = std::min<int64_t>(x, x2), right = std::max<int64_t>(x, x2);
+    const int64_t top = std::min<int64_t>(y, y2), bottom = std::max<int64_t>(y, y2);
+    draw_axis_line(left, y, right, y, color, arm);
+    draw_axis_line(left, y2, right, y2, color, arm);
+    draw_axis_line(x, top, x, bottom, color, arm);
+    draw_axis_line(x2, top, x2, bottom, color, arm);
 }
 
 void LowLevelRenderer::draw_filled_rectangle(int x, int y, int w, int h, bool color,

@@ -86,6 +86,8 @@ int LowLevelRenderer::visible_bottom() const {
 
 void LowLevelRenderer::fill_span(int64_t x0_wide, int64_t x1_wide, int64_t y_wide, bool color) {
     if (y_wide < visible_top() || y_wide > visible_bottom()) return;
+    // Rejected before narrowing: a span wholly beyond the int range must not wrap onto the screen.
+    if (x0_wide > visible_right() || x1_wide < visible_left()) return;
     const int x0 = int(std::max<int64_t>(x0_wide, visible_left()));
     const int x1 = int(std::min<int64_t>(x1_wide, visible_right()));
     const int y = int(y_wide);

@@ -83,8 +83,9 @@ void LowLevelRenderer::draw_filled_triangle(int x1, int y1, int x2, int y2, int 
     } else if (y1 == y2) {
         fill_top_flat_triangle(x1, y1, x2, y2, x3, y3, color);
     } else {
-        // Lies between x1 and x3, so it fits an int; the product needs 64 bits.
-        const int x4 = int(x1 + (int64_t(y2) - y1) * (int64_t(x3) - x1) / (int64_t(y3) - y1));
+        // Lies between x1 and x3, so it fits an int; the product can need 65 bits.
+        const __int128 product = __int128(int64_t(y2) - y1) * (int64_t(x3) - x1);
+        const int x4 = int(x1 + int64_t(product / (int64_t(y3) - y1)));
         fill_bottom_flat_triangle(x1, y1, x2, y2, x4, y2, color);
         fill_top_flat_triangle(x2, y2, x4, y2, x3, y3, color);
     }

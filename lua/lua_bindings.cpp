@@ -10,18 +10,15 @@ extern "C" {
 #include "graphics/low_level_render.h"
 #include "host/input_event.h"
 #include "lua/lua_game.h"
-#include "lua/script_shapes.h"
 
 // Every function below first finds its game; without one it does nothing and returns no
 // values. Integer arguments go through luaL_checkinteger (integers are 32-bit in this
 // interpreter), colours and flags are read for truthiness. An optional argument is absent only
 // when fewer arguments were passed; an explicit nil is an ordinary value.
 //
-// Cost bound: any argument a 32-bit integer holds is drawn exactly, pixel for pixel as the
-// renderer draws it, in work bounded by the screen size rather than by the arguments.
-// Rectangles, circles and filled triangles are spans clipped by the renderer itself; lines
-// (with any thickness) and triangle outlines go through script_shapes, whose line walk visits
-// only the on-screen columns and rows of the renderer's own walk.
+// Arguments are passed to the renderer unbounded: its primitives spend work only on what can
+// reach the screen, so even a radius of 2 000 000 000 or a line between far-off points is drawn
+// exactly and at once.
 
 const char* const LUAGAME_REGISTRY_KEY = "LUAGAME_PTR";
 
@@ -84,7 +81,11 @@ int lua_renderer_circle(lua_State* L) {
     const int radius = check_int32(L, 3);
     const bool color = lua_toboolean(L, 4);
     const bool filled = lua_toboolean(L, 5);
-    draw_script_circle(*game->get_renderer(), cx, cy, radius, color, filled);
+    LowLevelRenderer* renderer = game->get_renderer();
+    if (filled)
+        renderer->draw_filled_circle(cx, cy, radius, color);
+    else
+        renderer->draw_circle(cx, cy, radius, color);
     return 0;
 }
 
@@ -98,7 +99,7 @@ int lua_renderer_line(lua_State* L) {
     const int y1 = check_int32(L, 4);
     const bool color = lua_toboolean(L, 5);
     const int thickness = has_arg(L, 6) ? check_int32(L, 6) : 1;
-    draw_script_line(*game->get_renderer(), x0, y0, x1, y1, color, thickness);
+    game->get_renderer()->draw_line(x0, y0, x1, y1, color, thickness);
     return 0;
 }
 
@@ -127,7 +128,11 @@ int lua_renderer_triangle(lua_State* L) {
     const int y2 = check_int32(L, 6);
     const bool color = lua_toboolean(L, 7);
     const bool filled = lua_toboolean(L, 8);
-    draw_script_triangle(*game->get_renderer(), x0, y0, x1, y1, x2, y2, color, filled);
+    LowLevelRenderer* renderer = game->get_renderer();
+    if (filled)
+        renderer->draw_filled_triangle(x0, y0, x1, y1, x2, y2, color);
+    else
+        renderer->draw_triangle(x0, y0, x1, y1, x2, y2, color);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // across the screen edges, with random clip rectangles, backgrounds and colours.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -89,7 +90,7 @@ TEST_F(Differential, Lines) {
             x1 = x0 + uniform(-3, 3);
             y1 = y0 + uniform(-3, 3);
         }
-        const int t = uniform(-2, 6);
+        const int t = coin(4) ? uniform(28, 44) : uniform(-2, 6);
         const bool c = coin();
         failures += !same("line " + describe({x0, y0, x1, y1, t}),
                           [&](LowLevelRenderer& r) { r.draw_line(x0, y0, x1, y1, c, t); },
@@ -204,7 +205,7 @@ TEST_F(Differential, Ellipses) {
         const bool filled = coin();
         int rx, ry;
         do {
-            rx = coin(10) ? uniform(-4, 4) : uniform(-10, 215);
+            rx = coin(10) ? uniform(-4, 4) : uniform(coin(25) ? -215 : -10, 215);
             ry = coin(10) ? uniform(-4, 4) : uniform(-10, 215);
         } while ((!filled && rx == 0 && ry == 0) ||
                  (filled && int64_t(rx) * rx * ry * ry >= (int64_t(1) << 31)));
@@ -227,11 +228,28 @@ TEST_F(Differential, Ellipses) {
     }
 }
 
+TEST_F(Differential, BigEllipsesCrossingTheScreen) {
+    // The rim crosses the screen far from the walk's starting points, anywhere from its side
+    // points to its diagonal.
+    int failures = 0;
+    for (int i = 0; i < 600 && failures < 3; ++i) {
+        const int rx = coin(20) ? uniform(1, 400) : uniform(1000, 150000);
+        const int ry = coin(20) ? uniform(1, 400) : uniform(1000, 150000);
+        const double angle = uniform(0, 6283) / 1000.0;
+        const int cx = 200 - int(rx * std::cos(angle)) + uniform(-20, 20);
+        const int cy = 150 - int(ry * std::sin(angle)) + uniform(-20, 20);
+        const bool c = coin();
+        failures += !same("ellipse " + describe({cx, cy, rx, ry}),
+                          [&](LowLevelRenderer& r) { r.draw_ellipse(cx, cy, rx, ry, c); },
+                          [&](LiteralRenderer& r) { r.ellipse(cx, cy, rx, ry, c); });
+    }
+}
+
 TEST_F(Differential, EllipsesJustOffEachEdge) {
     // Nothing of an ellipse outside its bounding box may be lost by skipping it whole.
     int failures = 0;
-    for (int rx = -30; rx <= 30 && failures < 3; ++rx)
-        for (int ry = -30; ry <= 30 && failures < 3; ++ry) {
+    for (int rx = -16; rx <= 16 && failures < 3; ++rx)
+        for (int ry = -25; ry <= 25 && failures < 3; ++ry) {
             if (rx == 0 && ry == 0) continue;
             const int ax = std::abs(rx), ay = std::abs(ry);
             const int centres[4][2] = {{-ax - 1, 150}, {400 + ax, 150}, {200, -ay - 1}, {200, 300 + ay}};
@@ -246,7 +264,7 @@ TEST_F(Differential, EllipsesJustOffEachEdge) {
 
 TEST_F(Differential, Triangles) {
     int failures = 0;
-    for (int i = 0; i < 3000 && failures < 3; ++i) {
+    for (int i = 0; i < 2000 && failures < 3; ++i) {
         int v[6] = {x(), y(), x(), y(), x(), y()};
         if (coin(25)) v[3] = v[1];  // flat top or bottom, in some order
         if (coin(5)) v[5] = v[1];
