@@ -4,15 +4,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 #include "host/framebuffer_rgba.h"
 
+namespace {
+
+const char FAILURE_LINE[] = "Failed to initialize SFML display\n";
+
+extern "C" void fail_instead_of_abort(int) {
+    // SFML aborts when its own connection to the X server fails, which can happen even after
+    // display_available() succeeded; the program must still end with its failure line.
+    ssize_t written = write(STDERR_FILENO, FAILURE_LINE, sizeof FAILURE_LINE - 1);
+    (void)written;
+    _exit(1);
+}
+
+// Turns SFML's abort into the failure exit while the window and its context are set up.
+class AbortGuard {
+public:
+    AbortGuard() : previous(std::signal(SIGABRT, fail_instead_of_abort)) {}
+    ~AbortGuard() { std::signal(SIGABRT, previous); }
+
+private:
+    void (*previous)(int);
+};
+
+}  // namespace
+
 LowLevelDisplaySFML::LowLevelDisplaySFML(int width, int height)
-    : width(width), height(height),
-      window(sf::VideoMode(unsigned(width), unsigned(height), 32), "kelvo Emulator",
-             sf::Style::Default),
-      rgba(size_t(width) * height * 4) {}
+    : width(width), height(height), rgba(size_t(width) * height * 4) {
+    window.create(sf::VideoMode(unsigned(width), unsigned(height), 32), "kelvo Emulator",
+                  sf::Style::Default);
+}
+
+std::unique_ptr<LowLevelDisplaySFML> LowLevelDisplaySFML::open(int width, int height) {
+    if (!display_available()) return nullptr;
+    // SFML's own chatter (such as a missing vertical-sync extension under Xvfb) is not part of
+    // the program's log.
+    sf::err().rdbuf(nullptr);
+    // SFML's resources connect to the X server as they are constructed, so the guard covers
+    // the construction as well as init().
+    AbortGuard guard;
+    auto display = std::make_unique<LowLevelDisplaySFML>(width, height);
+    if (!display->init()) return nullptr;
+    return display;
+}
 
 LowLevelDisplaySFML::~LowLevelDisplaySFML() = default;
 

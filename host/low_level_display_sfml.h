@@ -17,6 +17,9 @@ public:
 
     // True when an X display can be opened; SFML aborts the process if it cannot.
     static bool display_available();
+    // Constructs and init()s a display, or returns null when no window can be opened. SFML's
+    // abort on a failed X connection becomes the program's failure exit meanwhile.
+    static std::unique_ptr<LowLevelDisplaySFML> open(int width, int height);
 
     bool init();
     std::optional<sf::Event> pollEvent();

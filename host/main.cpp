@@ -12,10 +12,9 @@ int main() {
     // Each log line must reach a pipe or file as it happens.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    std::unique_ptr<LowLevelDisplaySFML> display;
-    if (LowLevelDisplaySFML::display_available())
-        display = std::make_unique<LowLevelDisplaySFML>(Device::WIDTH, Device::HEIGHT);
-    if (!display || !display->init()) {
+    std::unique_ptr<LowLevelDisplaySFML> display =
+        LowLevelDisplaySFML::open(Device::WIDTH, Device::HEIGHT);
+    if (!display) {
         fprintf(stderr, "Failed to initialize SFML display\n");
         return 1;
     }

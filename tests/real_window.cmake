@@ -9,6 +9,10 @@ if(TARGET kelvo_emulator)
   target_compile_options(send_close PRIVATE -Wall -Wextra)
   target_link_libraries(send_close PRIVATE X11::X11)
 
+  add_library(refuse_second_x_connection MODULE
+    ${CMAKE_CURRENT_LIST_DIR}/tools/refuse_second_x_connection.c)
+  target_link_libraries(refuse_second_x_connection PRIVATE X11::X11 ${CMAKE_DL_LIBS})
+
   file(GLOB real_window_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/real_window/test_*.sh)
   foreach(case ${real_window_cases})
     get_filename_component(case_name ${case} NAME_WE)
@@ -17,6 +21,6 @@ if(TARGET kelvo_emulator)
     set_tests_properties(${test_name} PROPERTIES
       SKIP_RETURN_CODE 77
       TIMEOUT 90
-      ENVIRONMENT "KELVO_EMULATOR=$<TARGET_FILE:kelvo_emulator>;KELVO_FRAME_DUMP=$<TARGET_FILE:frame_dump>;KELVO_SEND_CLOSE=$<TARGET_FILE:send_close>;KELVO_ARTIFACTS=${CMAKE_BINARY_DIR}/real_window_artifacts/${test_name}")
+      ENVIRONMENT "KELVO_EMULATOR=$<TARGET_FILE:kelvo_emulator>;KELVO_FRAME_DUMP=$<TARGET_FILE:frame_dump>;KELVO_SEND_CLOSE=$<TARGET_FILE:send_close>;KELVO_REFUSE_X=$<TARGET_FILE:refuse_second_x_connection>;KELVO_ARTIFACTS=${CMAKE_BINARY_DIR}/real_window_artifacts/${test_name}")
   endforeach()
 endif()
