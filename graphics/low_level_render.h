@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -73,6 +74,12 @@ private:
     void fill_span(int64_t x0, int64_t x1, int64_t y, bool color);
     // Fills the inclusive block [x0, x1] x [y0, y1], clipped once.
     void fill_block(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool color);
+    // Sets (or clears) the bits of `mask` in framebuffer byte `index`.
+    void write_byte(long index, uint8_t mask, bool color);
+    // Writes the set bits of a row pattern (pixel x at the most significant bit), clipped once.
+    void write_bits(int x, int y, uint64_t bits, int count, bool color);
+    // One glyph's inked pixels, each as a scale x scale block.
+    void draw_glyph(int x, int y, const uint8_t* glyph, int width, int rows, int scale);
     // A line along a row (top == bottom) or a column (left == right), brushed.
     void draw_axis_line(int64_t left, int64_t top, int64_t right, int64_t bottom, bool color,
                         int arm);
@@ -86,10 +93,17 @@ private:
     // Corner arc with a centre computed in 64-bit.
     void draw_corner_arc_wide(int64_t cx, int64_t cy, int radius, int quadrant, bool color);
     // The visible window: the screen intersected with the clip rectangle, inclusive bounds.
-    int visible_left() const;
-    int visible_right() const;
-    int visible_top() const;
-    int visible_bottom() const;
+    int visible_left() const { return clip_enabled ? std::max(0, clip_x) : 0; }
+    // Clamped at -1 so that a clip edge far to the left cannot wrap round to a large int.
+    int visible_right() const {
+        if (!clip_enabled) return width - 1;
+        return int(std::clamp<int64_t>(int64_t(clip_x) + clip_width - 1, -1, width - 1));
+    }
+    int visible_top() const { return clip_enabled ? std::max(0, clip_y) : 0; }
+    int visible_bottom() const {
+        if (!clip_enabled) return height - 1;
+        return int(std::clamp<int64_t>(int64_t(clip_y) + clip_height - 1, -1, height - 1));
+    }
 
     uint8_t* buffer;
     int width;

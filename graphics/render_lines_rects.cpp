@@ -150,7 +150,7 @@ void LowLevelRenderer::draw_axis_line(int64_t left, int64_t top, int64_t right, 
     // Along a row or a column the stamps' arms across the line make one block, and their arms
     // along it another.
     fill_block(left - arm, top, right + arm, bottom, color);
-    fill_block(left, top - arm, right, bottom + arm, color);
+    if (arm > 0) fill_block(left, top - arm, right, bottom + arm, color);
 }
 
 void LowLevelRenderer::draw_rectangle(int x, int y, int w, int h, bool color, int thickness) {
@@ -175,5 +175,5 @@ void LowLevelRenderer::draw_filled_rectangle(int x, int y, int w, int h, bool co
     const int64_t last_row = int64_t(y) + h - 1;
     // Union of one brushed horizontal line per row.
     fill_block(left - arm, y, right + arm, last_row, color);
-    fill_block(left, int64_t(y) - arm, right, last_row + arm, color);
+    if (arm > 0) fill_block(left, int64_t(y) - arm, right, last_row + arm, color);
 }

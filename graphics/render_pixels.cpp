@@ -65,25 +65,6 @@ bool LowLevelRenderer::get_pixel(int x, int y) const {
     return (buffer[n >> 3] & (0x80 >> (n & 7))) != 0;
 }
 
-int LowLevelRenderer::visible_left() const {
-    return clip_enabled ? std::max(0, clip_x) : 0;
-}
-
-int LowLevelRenderer::visible_right() const {
-    if (!clip_enabled) return width - 1;
-    // Clamped at -1 so that a clip edge far to the left cannot wrap round to a large int.
-    return int(std::clamp<int64_t>(int64_t(clip_x) + clip_width - 1, -1, width - 1));
-}
-
-int LowLevelRenderer::visible_top() const {
-    return clip_enabled ? std::max(0, clip_y) : 0;
-}
-
-int LowLevelRenderer::visible_bottom() const {
-    if (!clip_enabled) return height - 1;
-    return int(std::clamp<int64_t>(int64_t(clip_y) + clip_height - 1, -1, height - 1));
-}
-
 void LowLevelRenderer::fill_span(int64_t x0_wide, int64_t x1_wide, int64_t y_wide, bool color) {
     if (y_wide < visible_top() || y_wide > visible_bottom()) return;
     // Rejected before narrowing: a span wholly beyond the int range must not wrap onto the screen.
@@ -92,23 +73,65 @@ void LowLevelRenderer::fill_span(int64_t x0_wide, int64_t x1_wide, int64_t y_wid
     const int x1 = int(std::min<int64_t>(x1_wide, visible_right()));
     const int y = int(y_wide);
     if (x0 > x1) return;
-    // The span is a contiguous run of the bit stream, also across row ends.
-    long first = long(y) * width + x0;
+    // The span is a contiguous run of the bit stream: a masked first byte, whole bytes, a
+    // masked last byte.
+    const long first = long(y) * width + x0;
     const long last = long(y) * width + x1;
-    while (first <= last && (first & 7)) {
-        put_pixel(int(first % width), y, color);
-        ++first;
+    const long first_byte = first >> 3, last_byte = last >> 3;
+    const uint8_t head = uint8_t(0xFF >> (first & 7));
+    const uint8_t tail = uint8_t(0xFF << (7 - (last & 7)));
+    if (first_byte == last_byte) {
+        write_byte(first_byte, uint8_t(head & tail), color);
+        return;
     }
-    const long whole = (last + 1 - first) / 8;
-    if (whole > 0) {
-        memset(buffer + first / 8, color ? 0xFF : 0x00, size_t(whole));
-        first += whole * 8;
-    }
-    for (; first <= last; ++first) put_pixel(int(first % width), y, color);
+    write_byte(first_byte, head, color);
+    if (last_byte - first_byte > 1)
+        memset(buffer + first_byte + 1, color ? 0xFF : 0x00, size_t(last_byte - first_byte - 1));
+    write_byte(last_byte, tail, color);
 }
 
 void LowLevelRenderer::fill_block(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool color) {
     y0 = std::max<int64_t>(y0, visible_top());
     y1 = std::min<int64_t>(y1, visible_bottom());
+    if (y0 > y1) return;
+    // Whole visible rows are one run of the bit stream.
+    if (x0 <= 0 && x1 >= width - 1 && visible_left() == 0 && visible_right() == width - 1) {
+        const long first = long(y0) * width, last = long(y1) * width + width - 1;
+        if ((first & 7) == 0 && (last & 7) == 7) {
+            memset(buffer + (first >> 3), color ? 0xFF : 0x00, size_t((last - first + 1) >> 3));
+            return;
+        }
+    }
     for (int64_t y = y0; y <= y1; ++y) fill_span(x0, x1, y, color);
+}
+
+void LowLevelRenderer::write_byte(long index, uint8_t mask, bool color) {
+    if (color)
+        buffer[index] |= mask;
+    else
+        buffer[index] &= uint8_t(~mask);
+}
+
+void LowLevelRenderer::write_bits(int x, int y, uint64_t bits, int count, bool color) {
+    // `bits` holds pixels x .. x + count - 1 from its most significant bit down.
+    if (y < visible_top() || y > visible_bottom() || count <= 0) return;
+    const int left = visible_left(), right = visible_right();
+    if (x < left) {
+        const int64_t cut = int64_t(left) - x;
+        if (cut >= count) return;
+        bits <<= cut;
+        count -= int(cut);
+        x = left;
+    }
+    if (int64_t(x) + count - 1 > right) count = int(std::max<int64_t>(0, int64_t(right) - x + 1));
+    if (count <= 0) return;
+    bits &= ~uint64_t(0) << (64 - count);
+    const long first = long(y) * width + x;
+    const int offset = int(first & 7);
+    const unsigned __int128 aligned = (unsigned __int128)bits << (64 - offset);
+    const int bytes = (offset + count + 7) >> 3;
+    for (int i = 0; i < bytes; ++i) {
+        const uint8_t mask = uint8_t(aligned >> (120 - 8 * i));
+        if (mask) write_byte((first >> 3) + i, mask, color);
+    }
 }

@@ -14,6 +14,40 @@ int glyph_width(const uint8_t* glyph, int bytes_per_char) {
 
 }  // namespace
 
+void LowLevelRenderer::draw_glyph(int x, int y, const uint8_t* glyph, int width, int rows,
+                                  int scale) {
+    if (rows <= 0 || width <= 0) return;
+    if (int64_t(width) * scale > 64) {
+        // Too wide for one row pattern: block by block.
+        for (int column = 0; column < width; ++column)
+            for (int row = 0; row < rows; ++row)
+                if (glyph[column] & (1 << row))
+                    fill_block(int64_t(x) + int64_t(scale) * column,
+                               int64_t(y) + int64_t(scale) * row,
+                               int64_t(x) + int64_t(scale) * column + scale - 1,
+                               int64_t(y) + int64_t(scale) * row + scale - 1, text_color);
+        return;
+    }
+    // The glyph's rows as patterns, each inked column widened to `scale` pixels; only the set
+    // bits of each column are visited.
+    const uint64_t block = scale == 64 ? ~uint64_t(0) : ((uint64_t(1) << scale) - 1);
+    uint64_t row_bits[8] = {};
+    for (int column = 0; column < width; ++column) {
+        const uint64_t widened = block << (64 - scale * (column + 1));
+        for (unsigned bits = glyph[column] & ((1u << rows) - 1); bits; bits &= bits - 1)
+            row_bits[__builtin_ctz(bits)] |= widened;
+    }
+    const int64_t top_visible = visible_top(), bottom_visible = visible_bottom();
+    for (int row = 0; row < rows; ++row) {
+        if (!row_bits[row]) continue;
+        const int64_t top = int64_t(y) + int64_t(scale) * row;
+        const int64_t first = std::max(top, top_visible);
+        const int64_t last = std::min(top + scale - 1, bottom_visible);
+        for (int64_t screen_row = first; screen_row <= last; ++screen_row)
+            write_bits(x, int(screen_row), row_bits[row], width * scale, text_color);
+    }
+}
+
 int LowLevelRenderer::draw_char_vcol(int x, int y, char c) {
     if (!current_font) {
         fprintf(stderr, "[draw_char_vcol] current_font is null!\n");
@@ -36,10 +70,7 @@ int LowLevelRenderer::draw_char_vcol(int x, int y, char c) {
     }
     // A space is always zero wide, whatever its glyph holds.
     const int width = code == 32 ? 0 : glyph_width(glyph, current_font->get_bytes_per_char());
-    const int rows = std::min(current_font->get_char_height(), 8);
-    for (int column = 0; column < width; ++column)
-        for (int row = 0; row < rows; ++row)
-            if (glyph[column] & (1 << row)) set_pixel(x + column, y + row, text_color);
+    draw_glyph(x, y, glyph, width, std::min(current_font->get_char_height(), 8), 1);
     return width;
 }
 
@@ -56,13 +87,7 @@ int LowLevelRenderer::draw_char_scaled(int x, int y, char c, int scale) {
     const uint8_t* glyph = current_font->get_char_data(code - 32);
     if (!glyph) return 0;
     const int width = glyph_width(glyph, current_font->get_bytes_per_char());
-    const int rows = std::min(current_font->get_char_height(), 8);
-    for (int column = 0; column < width; ++column)
-        for (int row = 0; row < rows; ++row)
-            if (glyph[column] & (1 << row))
-                fill_block(int64_t(x) + int64_t(scale) * column, int64_t(y) + int64_t(scale) * row,
-                           int64_t(x) + int64_t(scale) * column + scale - 1,
-                           int64_t(y) + int64_t(scale) * row + scale - 1, text_color);
+    draw_glyph(x, y, glyph, width, std::min(current_font->get_char_height(), 8), scale);
     return scale * width;
 }
 

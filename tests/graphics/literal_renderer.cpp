@@ -286,6 +286,61 @@ void LiteralRenderer::bitmap(const uint8_t* data, int x, int y, int width, int h
         }
 }
 
+namespace {
+
+int literal_glyph_width(const Font& font, const uint8_t* glyph) {
+    for (int column = font.get_bytes_per_char() - 1; column >= 0; --column)
+        if (glyph[column]) return column + 1;
+    return 0;
+}
+
+}  // namespace
+
+int LiteralRenderer::char_vcol(int x, int y, char c) {
+    const Font* font = target.get_current_font();
+    const int code = static_cast<signed char>(c);
+    if (!font || code < 32 || code > 127 || code - 32 >= font->get_num_chars()) return 0;
+    const uint8_t* glyph = font->get_char_data(code - 32);
+    if (!glyph) return 0;
+    const int width = code == 32 ? 0 : literal_glyph_width(*font, glyph);
+    for (int j = 0; j < width; ++j)
+        for (int k = 0; k < font->get_char_height(); ++k)
+            if (k < 8 && (glyph[j] >> k) & 1)
+                target.set_pixel(x + j, y + k, target.get_current_text_color());
+    return width;
+}
+
+void LiteralRenderer::string(int x, int y, const char* text, int spacing) {
+    if (!target.get_current_font()) return;
+    int cx = x;
+    for (const char* p = text; *p; ++p) cx = cx + char_vcol(cx, y, *p) + spacing;
+}
+
+int LiteralRenderer::char_scaled(int x, int y, char c, int scale) {
+    const Font* font = target.get_current_font();
+    const int code = static_cast<signed char>(c);
+    if (!font || code <= 31) return 0;
+    if (scale < 1) scale = 1;
+    const uint8_t* glyph = font->get_char_data(code - 32);
+    if (!glyph) return 0;
+    const int width = literal_glyph_width(*font, glyph);
+    for (int j = 0; j < width; ++j)
+        for (int k = 0; k < font->get_char_height(); ++k)
+            if (k < 8 && (glyph[j] >> k) & 1)
+                for (int r = 0; r < scale; ++r)
+                    for (int s = 0; s < scale; ++s)
+                        target.set_pixel(x + scale * j + s, y + scale * k + r,
+                                         target.get_current_text_color());
+    return scale * width;
+}
+
+int LiteralRenderer::string_scaled(int x, int y, const char* text, int scale, int spacing) {
+    if (!target.get_current_font()) return 0;
+    int cx = x;
+    for (const char* p = text; *p; ++p) cx = cx + char_scaled(cx, y, *p, scale) + scale * spacing;
+    return cx;
+}
+
 void LiteralRenderer::row_line(int x0, int x1, int y, bool color) {
     if (rows_through_renderer)
         target.draw_line(x0, y, x1, y, color, 1);

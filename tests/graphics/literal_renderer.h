@@ -39,6 +39,13 @@ public:
 
     void bitmap(const uint8_t* data, int x, int y, int width, int height, bool invert);
 
+    // Text in the target's current font and text colour; the diagnostics are not repeated.
+    void set_font(const Font* font) { target.set_font(font); }
+    int char_vcol(int x, int y, char c);
+    void string(int x, int y, const char* text, int spacing);
+    int char_scaled(int x, int y, char c, int scale);
+    int string_scaled(int x, int y, const char* text, int scale, int spacing);
+
 private:
     // Visits (a, b) of the midpoint walk of the given radius.
     template <class Visit>

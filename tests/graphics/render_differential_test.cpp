@@ -375,6 +375,46 @@ TEST_F(Differential, Polygons) {
     }
 }
 
+TEST_F(Differential, Text) {
+    const Font* fonts[] = {&font_5x5_obj, &font_pzim3x5_obj, &font_BMSPA_obj, &font_m38_obj,
+                           &font_Commo_Monospaced_obj, &font_7linedigital_obj};
+    int failures = 0;
+    for (int i = 0; i < 2500 && failures < 3; ++i) {
+        std::string text;
+        for (int n = uniform(0, 12); n > 0; --n)
+            text += char(coin(90) ? uniform(32, 127) : uniform(-128, 31));
+        const Font* font = fonts[uniform(0, 5)];
+        const int tx = coin(10) ? uniform(-2000000000, 2000000000) : uniform(-80, 430);
+        const int ty = uniform(-40, 320);
+        const int scale = coin(80) ? uniform(-1, 4) : uniform(5, 40);
+        const int spacing = uniform(-2, 3);
+        const bool scaled = coin(60);
+        std::string what = std::string(scaled ? "draw_string_scaled " : "draw_string ") +
+                           describe({tx, ty, scale, spacing, int(text.size())});
+        int fast_end = 0, slow_end = 0;
+        const bool equal = same(
+            what,
+            [&](LowLevelRenderer& r) {
+                r.set_font(font);
+                testing::internal::CaptureStderr();
+                if (scaled)
+                    fast_end = r.draw_string_scaled(tx, ty, text.c_str(), scale, spacing);
+                else
+                    r.draw_string(tx, ty, text.c_str(), spacing);
+                testing::internal::GetCapturedStderr();
+            },
+            [&](LiteralRenderer& r) {
+                r.set_font(font);
+                if (scaled)
+                    slow_end = r.string_scaled(tx, ty, text.c_str(), scale, spacing);
+                else
+                    r.string(tx, ty, text.c_str(), spacing);
+            });
+        EXPECT_EQ(fast_end, slow_end) << what;
+        failures += !equal || fast_end != slow_end;
+    }
+}
+
 TEST_F(Differential, Bitmaps) {
     int failures = 0;
     for (int i = 0; i < 1500 && failures < 3; ++i) {
