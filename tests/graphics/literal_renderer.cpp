@@ -191,12 +191,14 @@ void LiteralRenderer::ellipse(int cx, int cy, int rx, int ry, bool color) {
 }
 
 void LiteralRenderer::filled_ellipse(int cx, int cy, int rx, int ry, bool color) {
-    const int hh = ry * ry, ww = rx * rx, hhww = hh * ww;
+    // 64-bit products: the same pixels wherever 32-bit ones fit, and no overflow where a
+    // negative rx lets x1 grow far past the radius.
+    const int64_t hh = int64_t(ry) * ry, ww = int64_t(rx) * rx, hhww = hh * ww;
     row_line(cx - rx, cx + rx, cy, color);
     int x0 = rx, slope = 0;
     for (int y = 1; y <= ry; ++y) {
         int x1 = x0 - (slope - 1);
-        while (x1 > 0 && x1 * x1 * hh + y * y * ww > hhww) x1 = x1 - 1;
+        while (x1 > 0 && int64_t(x1) * x1 * hh + int64_t(y) * y * ww > hhww) x1 = x1 - 1;
         slope = x0 - x1;
         x0 = x1;
         row_line(cx - x0, cx + x0, cy - y, color);

@@ -228,6 +228,20 @@ TEST_F(Differential, Ellipses) {
     }
 }
 
+TEST_F(Differential, FilledEllipsesWithNegativeRx) {
+    // A negative rx lets the row search grow far past the radius, so its products outgrow 32
+    // bits even where rx^2 * ry^2 fits.
+    int failures = 0;
+    for (int rx = -215; rx <= -195 && failures < 3; rx += 4)
+        for (int ry = 190; ry <= 215 && failures < 3; ry += 5) {
+            if (int64_t(rx) * rx * ry * ry >= (int64_t(1) << 31)) continue;
+            const int cx = x(), cy = y();
+            failures += !same("filled ellipse " + describe({cx, cy, rx, ry}),
+                              [&](LowLevelRenderer& r) { r.draw_filled_ellipse(cx, cy, rx, ry, true); },
+                              [&](LiteralRenderer& r) { r.filled_ellipse(cx, cy, rx, ry, true); });
+        }
+}
+
 TEST_F(Differential, BigEllipsesCrossingTheScreen) {
     // The rim crosses the screen far from the walk's starting points, anywhere from its side
     // points to its diagonal.
