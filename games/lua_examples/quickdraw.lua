@@ -46,7 +46,8 @@ local function fire(player)
   if v.state == "wait" then
     award(other, "player " .. player .. " fired too early!")
   elseif v.state == "draw" then
-    v.last_ms = v.timer * FRAME_MS
+    -- DRAW! was on screen for one frame before the first tick after it counted.
+    v.last_ms = (v.timer + 1) * FRAME_MS
     award(player, "player " .. player .. " wins in " .. v.last_ms .. " ms")
   elseif v.state == "match_over" and v.timer > 30 then
     new_match()
