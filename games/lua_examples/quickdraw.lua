@@ -69,7 +69,8 @@ function update(e)
   elseif e.type == INPUT.BUTTON_1 then
     fire(2)
   elseif e.type == INPUT.TOUCH_DOWN then
-    if e.y < 20 and math.abs(e.x - W // 2) < 30 then
+    -- The quit box is hidden while DRAW! shows; a touch there then is a shot.
+    if v.state ~= "draw" and e.y < 20 and math.abs(e.x - W // 2) < 30 then
       game.exit()
     else
       fire(e.x < W // 2 and 1 or 2)

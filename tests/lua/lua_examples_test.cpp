@@ -143,3 +143,17 @@ TEST(LuaExamples, GameOverWaitsBeforeTakingInput) {
         EXPECT_TRUE(run.game->wants_to_exit()) << script;
     }
 }
+
+// The quit box of Quick Draw is hidden while DRAW! shows, and a touch there is then a shot.
+TEST(LuaExamples, QuickDrawQuitBoxOnlyWhileShown) {
+    ScriptGame run(example("quickdraw.lua"));
+    run.init();
+    int ticks = 0;
+    while (eval(*run.game, "game.vars.state") != "draw" && ticks++ < 1000) run.update(FRAME_TICK);
+    ASSERT_EQ(eval(*run.game, "game.vars.state"), "draw");
+    run.update(TOUCH_DOWN, 210, 10);
+    EXPECT_FALSE(run.game->wants_to_exit());
+    EXPECT_EQ(eval(*run.game, "game.vars.score[2]"), "1");
+    run.update(TOUCH_DOWN, 210, 10);
+    EXPECT_TRUE(run.game->wants_to_exit());
+}
