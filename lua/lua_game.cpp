@@ -37,6 +37,13 @@ int set_up_state(lua_State* L) {
     return 0;
 }
 
+// Looking a global up may run a script's __index metamethod (a "strict globals" guard, say),
+// which may raise an error; it must not do so outside a protected call.
+int fetch_global(lua_State* L) {
+    lua_getglobal(L, lua_tostring(L, 1));
+    return 1;
+}
+
 }  // namespace
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
@@ -119,9 +126,22 @@ bool LuaGame::call_lua_function(const char* name, int nargs, int nresults) {
     return false;
 }
 
+int LuaGame::fetch_callback(const char* name) {
+    lua_pushcfunction(lua_state, fetch_global);
+    lua_pushstring(lua_state, name);
+    begin_script_call(lua_state);
+    const int status = lua_pcall(lua_state, 1, 1, 0);
+    end_script_call(lua_state);
+    if (status == LUA_OK) return lua_type(lua_state, -1);
+    report_error(name);
+    return LUA_TNONE;
+}
+
 void LuaGame::init() {
     if (!loaded) return;
-    if (lua_getglobal(lua_state, "init") == LUA_TFUNCTION) {
+    const int type = fetch_callback("init");
+    if (type == LUA_TNONE) return;
+    if (type == LUA_TFUNCTION) {
         call_lua_function("init", 0, 0);
         return;
     }
@@ -131,7 +151,9 @@ void LuaGame::init() {
 
 bool LuaGame::update(const InputEvent& event) {
     if (!loaded) return false;
-    if (lua_getglobal(lua_state, "update") != LUA_TFUNCTION) {
+    const int type = fetch_callback("update");
+    if (type == LUA_TNONE) return false;
+    if (type != LUA_TFUNCTION) {
         lua_pop(lua_state, 1);
         return false;
     }
@@ -154,15 +176,18 @@ bool LuaGame::update(const InputEvent& event) {
 
 void LuaGame::draw() {
     if (!loaded) return;
-    if (lua_getglobal(lua_state, "draw") == LUA_TFUNCTION)
+    const int type = fetch_callback("draw");
+    if (type == LUA_TFUNCTION)
         call_lua_function("draw", 0, 0);
-    else
+    else if (type != LUA_TNONE)
         lua_pop(lua_state, 1);
 }
 
 bool LuaGame::registry_flag(const char* key) const {
     if (!lua_state) return false;
-    lua_getfield(lua_state, LUA_REGISTRYINDEX, key);
+    // A raw read: a metatable a script put on the registry must not run here, unprotected.
+    lua_pushstring(lua_state, key);
+    lua_rawget(lua_state, LUA_REGISTRYINDEX);
     const bool set = lua_toboolean(lua_state, -1);
     lua_pop(lua_state, 1);
     return set;

@@ -37,6 +37,9 @@ public:
 private:
     bool create_state();
     bool load_script();
+    // Pushes the global `name` and returns its type; on an error raised while looking it up,
+    // reports it under that name, pushes nothing and returns LUA_TNONE.
+    int fetch_callback(const char* name);
     bool call_lua_function(const char* name, int nargs, int nresults);
     void report_error(const char* phase);
     bool registry_flag(const char* key) const;

@@ -48,8 +48,13 @@ local function new_game()
   serve()
 end
 
+-- Ticks after the end before input counts again, so a steering press a moment too late
+-- neither leaves nor restarts the game.
+local GRACE = 40
+
 local function launch()
-  local speed = 3 + 0.5 * v.level
+  -- Capped below the paddle's and bricks' depth, so the ball never jumps through them.
+  local speed = math.min(9, 3 + 0.5 * v.level)
   v.vx, v.vy = (math.random() < 0.5 and -1 or 1) * speed * 0.6, -speed * 0.8
   v.stuck = false
 end
@@ -99,6 +104,7 @@ local function physics()
     v.lives = v.lives - 1
     if v.lives == 0 then
       v.state = "over"
+      v.over_ticks = 0
       v.best = math.max(v.best, v.score)
     else
       serve()
@@ -117,6 +123,10 @@ end
 
 function update(e)
   if e.type == INPUT.FRAME_TICK then
+    if v.state == "over" and v.over_ticks < GRACE then
+      v.over_ticks = v.over_ticks + 1
+      return v.over_ticks == GRACE
+    end
     if v.state ~= "play" then return false end
     -- Glide towards the target, at most 8 pixels a frame.
     local d = v.target - v.px
@@ -129,6 +139,7 @@ function update(e)
     return true
   end
   if v.state == "over" then
+    if v.over_ticks < GRACE then return false end
     if e.type == INPUT.BUTTON_1 then game.exit() else new_game() end
     return true
   end
@@ -174,7 +185,9 @@ function draw()
     renderer.rect(W // 2 - 110, H // 2 - 30, 220, 60, false, true)
     renderer.rect(W // 2 - 110, H // 2 - 30, 220, 60, true)
     say(W // 2 - 90, H // 2 - 18, "GAME OVER - score " .. v.score, true)
-    say(W // 2 - 90, H // 2, "KEY0 or touch: again", true)
-    say(W // 2 - 90, H // 2 + 12, "KEY1: back to menu", true)
+    if v.over_ticks >= GRACE then
+      say(W // 2 - 90, H // 2, "KEY0 or touch: again", true)
+      say(W // 2 - 90, H // 2 + 12, "KEY1: back to menu", true)
+    end
   end
 end

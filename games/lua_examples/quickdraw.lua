@@ -46,7 +46,8 @@ local function fire(player)
   if v.state == "wait" then
     award(other, "player " .. player .. " fired too early!")
   elseif v.state == "draw" then
-    v.last_ms = v.timer * FRAME_MS
+    -- DRAW! was on screen for one frame before the first tick after it counted.
+    v.last_ms = (v.timer + 1) * FRAME_MS
     award(player, "player " .. player .. " wins in " .. v.last_ms .. " ms")
   elseif v.state == "match_over" and v.timer > 30 then
     new_match()
@@ -68,7 +69,8 @@ function update(e)
   elseif e.type == INPUT.BUTTON_1 then
     fire(2)
   elseif e.type == INPUT.TOUCH_DOWN then
-    if e.y < 20 and math.abs(e.x - W // 2) < 30 then
+    -- The quit box is hidden while DRAW! shows; a touch there then is a shot.
+    if v.state ~= "draw" and e.y < 20 and math.abs(e.x - W // 2) < 30 then
       game.exit()
     else
       fire(e.x < W // 2 and 1 or 2)

@@ -66,6 +66,16 @@ local function turn_towards(px, py)
   end
 end
 
+-- Ticks after the end before input counts again, so a turn pressed a moment too late neither
+-- leaves nor restarts the game.
+local GRACE = 40
+
+local function game_over()
+  v.state = "over"
+  v.over_ticks = 0
+  v.best = math.max(v.best, v.score)
+end
+
 local function step()
   local d = table.remove(v.turns, 1)
   -- Reversing onto the own neck is ignored.
@@ -73,17 +83,18 @@ local function step()
   local head = v.snake[1]
   local nx, ny = head.x + DIRS[v.dir][1], head.y + DIRS[v.dir][2]
   local eats = nx == v.food.x and ny == v.food.y
-  if not eats then table.remove(v.snake) end
+  -- The tail moves on in the same step, so the head may take its cell.
+  local tail = not eats and table.remove(v.snake) or nil
   if nx < 0 or ny < 0 or nx >= COLS or ny >= ROWS or not cell_free(nx, ny) then
-    v.state = "over"
-    v.best = math.max(v.best, v.score)
+    if tail then table.insert(v.snake, tail) end
+    game_over()
     return
   end
   table.insert(v.snake, 1, {x = nx, y = ny})
   if eats then
     v.score = v.score + 1
     v.wait = math.max(3, 8 - v.score // 4)
-    place_food()
+    if #v.snake == COLS * ROWS then game_over() else place_food() end
   end
 end
 
@@ -94,6 +105,10 @@ end
 
 function update(e)
   if e.type == INPUT.FRAME_TICK then
+    if v.state == "over" and v.over_ticks < GRACE then
+      v.over_ticks = v.over_ticks + 1
+      return v.over_ticks == GRACE
+    end
     if v.state ~= "play" then return false end
     v.ticks = v.ticks + 1
     if v.ticks < v.wait then return false end
@@ -104,6 +119,7 @@ function update(e)
   if v.state == "ready" then
     v.state = "play"
   elseif v.state == "over" then
+    if v.over_ticks < GRACE then return false end
     if e.type == INPUT.BUTTON_1 then game.exit() else new_game() end
   elseif e.type == INPUT.BUTTON_0 then
     turn(-1)
@@ -152,6 +168,11 @@ function draw()
   if v.state == "ready" then
     panel({"KEY0 turns left, KEY1 right", "or touch where to go", "press anything to start"})
   elseif v.state == "over" then
-    panel({"GAME OVER - score " .. v.score, "KEY0 or touch: play again", "KEY1: back to menu"})
+    local title = (#v.snake == COLS * ROWS and "YOU WIN" or "GAME OVER") .. " - score " .. v.score
+    if v.over_ticks < GRACE then
+      panel({title})
+    else
+      panel({title, "KEY0 or touch: play again", "KEY1: back to menu"})
+    end
   end
 end

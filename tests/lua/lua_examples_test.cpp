@@ -5,6 +5,11 @@
 #include "lua/lua_game_loader_emulator.h"
 #include "lua_test_support.h"
 
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
 namespace {
 
 std::vector<std::string> shipped_scripts() {
@@ -14,6 +19,23 @@ std::vector<std::string> shipped_scripts() {
         if (entry.path().extension() == ".lua") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+std::string example(const char* name) {
+    return std::string(KELVO_SOURCE_DIR) + "/games/lua_examples/" + name;
+}
+
+// The value of a Lua expression in the game's state, as text.
+std::string eval(LuaGame& game, const std::string& expression) {
+    lua_State* L = game.get_lua_state();
+    const int top = lua_gettop(L);
+    std::string value = "nothing";
+    if (luaL_dostring(L, ("return " + expression).c_str()) != LUA_OK)
+        value = std::string("error: ") + lua_tostring(L, -1);
+    else if (lua_gettop(L) > top)
+        value = luaL_tolstring(L, top + 1, nullptr);
+    lua_settop(L, top);
+    return value;
 }
 
 bool is_error(const std::string& line) {
@@ -89,4 +111,49 @@ TEST(LuaExamples, DocumentedExitsWork) {
                 run.update(step.type, step.x, step.y);
         EXPECT_TRUE(run.game->wants_to_exit()) << row.script;
     }
+}
+
+// When a game ends, a button pressed a moment later (to steer or turn) neither leaves nor
+// restarts it; after the pause the documented keys work.
+TEST(LuaExamples, GameOverWaitsBeforeTakingInput) {
+    for (const char* script : {"snake.lua", "bricks.lua"}) {
+        ScriptGame run(example(script));
+        run.init();
+        run.update(BUTTON_0);
+        int ticks = 0;
+        while (eval(*run.game, "game.vars.state") != "over" && ticks < 20000) {
+            // The paddle keeps away from the ball.
+            if (std::string(script) == "bricks.lua") {
+                if (eval(*run.game, "game.vars.stuck") == "true") run.update(TOUCH_DOWN, 0, 250);
+                eval(*run.game, "(function(v) v.target = v.bx < 200 and 340 or 0 end)(game.vars)");
+            }
+            run.update(FRAME_TICK);
+            ++ticks;
+        }
+        ASSERT_EQ(eval(*run.game, "game.vars.state"), "over") << script;
+        if (std::string(script) == "snake.lua") {
+            EXPECT_EQ(eval(*run.game, "#game.vars.snake"), "3") << "the dead snake lost its tail";
+        }
+        run.update(BUTTON_1);
+        run.update(BUTTON_0);
+        EXPECT_FALSE(run.game->wants_to_exit()) << script;
+        EXPECT_EQ(eval(*run.game, "game.vars.state"), "over") << script;
+        for (int i = 0; i < 40; ++i) run.update(FRAME_TICK);
+        run.update(BUTTON_1);
+        EXPECT_TRUE(run.game->wants_to_exit()) << script;
+    }
+}
+
+// The quit box of Quick Draw is hidden while DRAW! shows, and a touch there is then a shot.
+TEST(LuaExamples, QuickDrawQuitBoxOnlyWhileShown) {
+    ScriptGame run(example("quickdraw.lua"));
+    run.init();
+    int ticks = 0;
+    while (eval(*run.game, "game.vars.state") != "draw" && ticks++ < 1000) run.update(FRAME_TICK);
+    ASSERT_EQ(eval(*run.game, "game.vars.state"), "draw");
+    run.update(TOUCH_DOWN, 210, 10);
+    EXPECT_FALSE(run.game->wants_to_exit());
+    EXPECT_EQ(eval(*run.game, "game.vars.score[2]"), "1");
+    run.update(TOUCH_DOWN, 210, 10);
+    EXPECT_TRUE(run.game->wants_to_exit());
 }

@@ -225,3 +225,27 @@ TEST(LuaGameCallbacks, EachGameHasItsOwnState) {
     EXPECT_EQ(split_lines(first.run.log)[1], "1\t1");
     EXPECT_EQ(split_lines(second.log)[1], "1\t1");
 }
+
+// A script guarding its globals or the registry with erroring metamethods is still only a
+// script error, never an interpreter panic outside a protected call.
+TEST(LuaGameCallbacks, ErroringMetamethodsStayScriptErrors) {
+    InlineScript strict(
+        "setmetatable(_G, {__index = function(_, k) error('undefined global ' .. k, 2) end})\n"
+        "function draw() renderer.pixel(1, 1, true) end\n");
+    EXPECT_EQ(strict.run.init(), (Lines{"LuaGame Error [init]: undefined global init"}));
+    bool changed = true;
+    EXPECT_EQ(strict.run.update(BUTTON_0, 0, 0, &changed),
+              (Lines{"LuaGame Error [update]: undefined global update"}));
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(strict.run.draw().empty());
+    EXPECT_PIXELS(lit_pixels(strict.run.screen.renderer), (PixelSet{{1, 1}}));
+    EXPECT_EQ(strict.run.game->get_error_message(), "update: undefined global update");
+
+    InlineScript registry(
+        "debug.setmetatable(debug.getregistry(), {__index = function(_, k) error('no ' .. k) end})\n"
+        "function update(e) game.exit() end\n");
+    EXPECT_FALSE(registry.run.game->wants_to_exit());
+    EXPECT_FALSE(registry.run.game->wants_frame_updates());
+    registry.run.update(BUTTON_0);
+    EXPECT_TRUE(registry.run.game->wants_to_exit());
+}
