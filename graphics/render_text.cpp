@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "graphics/low_level_render.h"
@@ -12,9 +13,16 @@ int glyph_width(const uint8_t* glyph, int bytes_per_char) {
     return 0;
 }
 
+// Pen positions are kept in 64 bits so that long advances cannot overflow; results are limited to
+// the int range. A glyph at natural size whose pen lies beyond that range is drawn at its end,
+// where it is off-screen just the same.
+int to_int(int64_t value) {
+    return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
-void LowLevelRenderer::draw_glyph(int x, int y, const uint8_t* glyph, int width, int rows,
+void LowLevelRenderer::draw_glyph(int64_t x, int y, const uint8_t* glyph, int width, int rows,
                                   int scale) {
     if (rows <= 0 || width <= 0) return;
     if (int64_t(width) * scale > 64) {
@@ -22,12 +30,14 @@ void LowLevelRenderer::draw_glyph(int x, int y, const uint8_t* glyph, int width,
         for (int column = 0; column < width; ++column)
             for (int row = 0; row < rows; ++row)
                 if (glyph[column] & (1 << row))
-                    fill_block(int64_t(x) + int64_t(scale) * column,
+                    fill_block(x + int64_t(scale) * column,
                                int64_t(y) + int64_t(scale) * row,
-                               int64_t(x) + int64_t(scale) * column + scale - 1,
+                               x + int64_t(scale) * column + scale - 1,
                                int64_t(y) + int64_t(scale) * row + scale - 1, text_color);
         return;
     }
+    // At most 64 pixels wide: nothing of it shows from beyond the int range.
+    if (x < INT32_MIN || x > INT32_MAX) return;
     // The glyph's rows as patterns, each inked column widened to `scale` pixels; only the set
     // bits of each column are visited.
     const uint64_t block = scale == 64 ? ~uint64_t(0) : ((uint64_t(1) << scale) - 1);
@@ -44,7 +54,7 @@ void LowLevelRenderer::draw_glyph(int x, int y, const uint8_t* glyph, int width,
         const int64_t first = std::max(top, top_visible);
         const int64_t last = std::min(top + scale - 1, bottom_visible);
         for (int64_t screen_row = first; screen_row <= last; ++screen_row)
-            write_bits(x, int(screen_row), row_bits[row], width * scale, text_color);
+            write_bits(int(x), int(screen_row), row_bits[row], width * scale, text_color);
     }
 }
 
@@ -76,11 +86,15 @@ int LowLevelRenderer::draw_char_vcol(int x, int y, char c) {
 
 void LowLevelRenderer::draw_string(int x, int y, const char* text, int spacing) {
     if (!current_font || !text) return;
-    int cx = x;
-    for (const char* p = text; *p; ++p) cx += draw_char_vcol(cx, y, *p) + spacing;
+    int64_t cx = x;
+    for (const char* p = text; *p; ++p) cx += draw_char_vcol(to_int(cx), y, *p) + int64_t(spacing);
 }
 
 int LowLevelRenderer::draw_char_scaled(int x, int y, char c, int scale) {
+    return to_int(draw_char_scaled_at(x, y, c, scale));
+}
+
+int64_t LowLevelRenderer::draw_char_scaled_at(int64_t x, int y, char c, int scale) {
     const int code = static_cast<signed char>(c);
     if (!current_font || code <= 31) return 0;
     if (scale < 1) scale = 1;
@@ -88,13 +102,14 @@ int LowLevelRenderer::draw_char_scaled(int x, int y, char c, int scale) {
     if (!glyph) return 0;
     const int width = glyph_width(glyph, current_font->get_bytes_per_char());
     draw_glyph(x, y, glyph, width, std::min(current_font->get_char_height(), 8), scale);
-    return scale * width;
+    return int64_t(scale) * width;
 }
 
 int LowLevelRenderer::draw_string_scaled(int x, int y, const char* text, int scale, int spacing) {
     if (!current_font) return 0;
-    int cx = x;
-    if (!text) return cx;
-    for (const char* p = text; *p; ++p) cx += draw_char_scaled(cx, y, *p, scale) + scale * spacing;
-    return cx;
+    if (!text) return x;
+    int64_t cx = x;
+    for (const char* p = text; *p; ++p)
+        cx += draw_char_scaled_at(cx, y, *p, scale) + int64_t(scale) * spacing;
+    return to_int(cx);
 }
