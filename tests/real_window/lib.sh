@@ -6,7 +6,7 @@
 #   rw_start_emulator           start the program with stdout through a pipe into $RW_LOG
 #   rw_find_window              wait for the window, set $RW_WINDOW
 #   rw_row NAME                 menu row of the game NAME, from the program's registration log
-#   rw_start_game NAME          start a game from the menu (sets $RW_START_FRAMES)
+#   rw_start_game NAME [keys]   start a game from the menu (sets $RW_START_FRAMES)
 #   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
@@ -145,14 +145,18 @@ rw_row_name() {
     grep '^Registered game: ' "$RW_LOG" | sed -n "$(($1 + 1))p" | sed 's/^Registered game: \(.*\) - .*$/\1/'
 }
 
-# rw_start_game NAME: starts a game from the menu as a user would, by a click on its row when
-# the row is on the screen, else with KEY0 down to it and KEY1. Sets RW_START_FRAMES to the
+# rw_start_game NAME [keys]: starts a game from the menu as a user would, by a click on its row
+# when the row is on the screen (and `keys` is not given), else with KEY0 down to it and KEY1. Sets RW_START_FRAMES to the
 # same input in frame_dump's syntax.
 rw_start_game() {
     before=$(grep -cxF -- "Selected game: $1" "$RW_LOG" || true)
     row=$(rw_row "$1")
     y=$(rw_row_y "$row")
-    if [ "$y" -lt 290 ]; then
+    # A row whose touch band starts on the screen is clicked, low down in the band if its
+    # button lies below the screen (the seventh row's band begins at y = 295).
+    band_top=$((55 + 40 * row))
+    [ "$y" -le 297 ] || y=297
+    if [ "$band_top" -le 297 ] && [ "${2:-}" != keys ]; then
         rw_click $((100 * RW_SCALE)) $((y * RW_SCALE))
         RW_START_FRAMES="click:100:$y"
     else

@@ -42,6 +42,13 @@ rw_key Escape
 rw_wait_log_count "Launcher reset - returning to menu" 2
 rw_expect_screen menu_after_escape -
 
+# KEY0 down to the row, KEY1 to start it.
+rw_start_game "Demo Game" keys
+rw_expect_screen demo_by_keys $RW_START_FRAMES
+rw_key Escape
+rw_wait_log_count "Launcher reset - returning to menu" 3
+rw_expect_screen menu_after_keys -
+
 # The image is stretched with the window, and a click lands on what is under the pointer: the
 # first row at twice its size.
 xdotool windowsize "$RW_WINDOW" 800 600
@@ -53,7 +60,7 @@ rw_click 200 150
 rw_wait_log "Touch at (100,75) in launcher"
 rw_wait_log "Selected game: $first"
 rw_key Escape
-rw_wait_log_count "Launcher reset - returning to menu" 3
+rw_wait_log_count "Launcher reset - returning to menu" 4
 rw_expect_screen menu_resized_again -
 
 rw_start_game "Demo Game"
