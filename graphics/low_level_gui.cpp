@@ -1,5 +1,6 @@
 #include "graphics/low_level_gui.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -148,8 +149,12 @@ void LowLevelGUI::draw_button(const LowLevelWindow* window, int x, int y, const 
     const int X = w->x + x, Y = w->y + y;
     const int r = rounded ? 5 : 0;
     const int h = font->get_char_height();
-    // The end position is absolute, so a button's width grows with its screen x.
-    const int end = renderer->draw_string_scaled(X + 5, Y + 5, label, 2, 1);
+    // The end position is absolute, so a button's width grows with its screen x. The label's
+    // first drawing only finds that end: the second one sets the very same pixels later, so
+    // measuring gives the same end and the same screen.
+    const int end = int(std::clamp<int64_t>(int64_t(X) + 5 + 2 * int64_t(measure_advance(font, label)),
+                                            std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()));
     renderer->draw_rounded_rectangle(X - 1, Y - 1, end + 32, 2 * h + 12, r, false, true);
     renderer->draw_rounded_rectangle(X, Y, end + 30, 2 * h + 10, r, selected, true);
     renderer->draw_rounded_rectangle(X + 2, Y + 2, end + 26, 2 * h + 6, r, !selected, false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,53 @@ TEST_F(Gui, ButtonWidthFollowsTheAbsoluteEndOfItsLabel) {
             if (p.first >= 33 && p.first <= 223 && p.second >= Y + 7 && p.second <= Y + 18)
                 inside.insert(p);
         EXPECT_PIXELS(inside, text_alone(35, Y + 5, "Tic-Tac-Toe", 2));
+    }
+}
+
+// A button drawn step by step as the toolkit describes it: the label first (to find its end),
+// the three rounded rectangles, the label again.
+void literal_button(LowLevelRenderer& r, int X, int Y, const char* label, bool selected,
+                    bool rounded) {
+    const Font* saved_font = r.get_current_font();
+    const bool saved_color = r.get_current_text_color();
+    r.set_font(&font_5x5_obj);
+    const int radius = rounded ? 5 : 0;
+    const int end = r.draw_string_scaled(X + 5, Y + 5, label, 2, 1);
+    r.draw_rounded_rectangle(X - 1, Y - 1, end + 32, 28, radius, false, true);
+    r.draw_rounded_rectangle(X, Y, end + 30, 26, radius, selected, true);
+    r.draw_rounded_rectangle(X + 2, Y + 2, end + 26, 22, radius, !selected, false);
+    r.set_text_color(!selected);
+    r.draw_string_scaled(X + 5, Y + 5, label, 2, 1);
+    r.set_text_color(saved_color);
+    r.set_font(saved_font);
+}
+
+TEST_F(Gui, ButtonsMatchTheirStepByStepDrawing) {
+    std::mt19937 rng(7u);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const char* labels[] = {"", "A", "Tic-Tac-Toe", "Demo Game", "W W", "\t\x80 odd"};
+    for (int i = 0; i < 600; ++i) {
+        TestScreen fast, slow;
+        for (uint8_t& byte : fast.bytes) byte = uint8_t(rng());
+        slow.bytes = fast.bytes;
+        const int X = uniform(-260, 420), Y = uniform(-40, 320);
+        const char* label = labels[uniform(0, 5)];
+        const bool selected = uniform(0, 1), rounded = uniform(0, 1), color = uniform(0, 1);
+        if (uniform(0, 3) == 0) {
+            const int cx = uniform(-20, 300), cy = uniform(-20, 200), cw = uniform(0, 300),
+                      ch = uniform(0, 200);
+            fast.renderer.set_clip_rect(cx, cy, cw, ch);
+            slow.renderer.set_clip_rect(cx, cy, cw, ch);
+        }
+        fast.renderer.set_text_color(color);
+        slow.renderer.set_text_color(color);
+        LowLevelGUI toolkit(&fast.renderer, font_5x5_obj);
+        toolkit.draw_button(nullptr, X, Y, label, selected, rounded);
+        literal_button(slow.renderer, X, Y, label, selected, rounded);
+        ASSERT_TRUE(fast.bytes == slow.bytes)
+            << "button at (" << X << "," << Y << ") \"" << label << "\"\n"
+            << pixel_diff_picture(lit_pixels(fast.renderer), lit_pixels(slow.renderer));
+        ASSERT_EQ(fast.renderer.get_current_text_color(), color);
     }
 }
 
