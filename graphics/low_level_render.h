@@ -78,8 +78,11 @@ private:
     void write_byte(long index, uint8_t mask, bool color);
     // Writes the set bits of a row pattern (pixel x at the most significant bit), clipped once.
     void write_bits(int x, int y, uint64_t bits, int count, bool color);
+    // Writes an unclipped run starting at bit `first` of the buffer; false (nothing written)
+    // when the run could reach past the buffer's end.
+    bool write_word(long first, uint64_t bits, bool color);
     // One glyph's inked pixels, each as a scale x scale block; x may lie beyond the int range.
-    void draw_glyph(int64_t x, int y, const uint8_t* glyph, int width, int rows, int scale);
+    void draw_glyph(int64_t x, int y, const uint8_t* glyph, int columns, int rows, int scale);
     // draw_char_scaled for a pen position beyond the int range; returns the exact advance.
     int64_t draw_char_scaled_at(int64_t x, int y, char c, int scale);
     // A line along a row (top == bottom) or a column (left == right), brushed.

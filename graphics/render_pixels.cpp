@@ -112,6 +112,25 @@ void LowLevelRenderer::write_byte(long index, uint8_t mask, bool color) {
         buffer[index] &= uint8_t(~mask);
 }
 
+bool LowLevelRenderer::write_word(long first, uint64_t bits, bool color) {
+    const long byte = first >> 3;
+    if (byte + 9 > buffer_size()) return false;
+    // Nine bytes hold any 64-bit run: one big-endian word and a spill byte.
+    const int offset = int(first & 7);
+    uint64_t word;
+    memcpy(&word, buffer + byte, 8);
+    word = __builtin_bswap64(word);
+    const uint64_t high = bits >> offset;
+    word = color ? (word | high) : (word & ~high);
+    word = __builtin_bswap64(word);
+    memcpy(buffer + byte, &word, 8);
+    if (offset) {
+        const uint8_t spill = uint8_t(bits << (8 - offset));
+        if (spill) write_byte(byte + 8, spill, color);
+    }
+    return true;
+}
+
 void LowLevelRenderer::write_bits(int x, int y, uint64_t bits, int count, bool color) {
     // `bits` holds pixels x .. x + count - 1 from its most significant bit down.
     if (y < visible_top() || y > visible_bottom() || count <= 0) return;
@@ -127,23 +146,8 @@ void LowLevelRenderer::write_bits(int x, int y, uint64_t bits, int count, bool c
     if (count <= 0) return;
     bits &= ~uint64_t(0) << (64 - count);
     const long first = long(y) * width + x;
+    if (write_word(first, bits, color)) return;
     const int offset = int(first & 7);
-    const long byte = first >> 3;
-    if (byte + 9 <= buffer_size()) {
-        // Nine bytes hold any 64-bit run: one big-endian word and a spill byte.
-        uint64_t word;
-        memcpy(&word, buffer + byte, 8);
-        word = __builtin_bswap64(word);
-        const uint64_t high = bits >> offset;
-        word = color ? (word | high) : (word & ~high);
-        word = __builtin_bswap64(word);
-        memcpy(buffer + byte, &word, 8);
-        if (offset) {
-            const uint8_t spill = uint8_t(bits << (8 - offset));
-            if (spill) write_byte(byte + 8, spill, color);
-        }
-        return;
-    }
     const unsigned __int128 aligned = (unsigned __int128)bits << (64 - offset);
     const int bytes = (offset + count + 7) >> 3;
     for (int i = 0; i < bytes; ++i) {

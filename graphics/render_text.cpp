@@ -22,12 +22,12 @@ int to_int(int64_t value) {
 
 }  // namespace
 
-void LowLevelRenderer::draw_glyph(int64_t x, int y, const uint8_t* glyph, int width, int rows,
+void LowLevelRenderer::draw_glyph(int64_t x, int y, const uint8_t* glyph, int columns, int rows,
                                   int scale) {
-    if (rows <= 0 || width <= 0) return;
-    if (int64_t(width) * scale > 64) {
+    if (rows <= 0 || columns <= 0) return;
+    if (int64_t(columns) * scale > 64) {
         // Too wide for one row pattern: block by block.
-        for (int column = 0; column < width; ++column)
+        for (int column = 0; column < columns; ++column)
             for (int row = 0; row < rows; ++row)
                 if (glyph[column] & (1 << row))
                     fill_block(x + int64_t(scale) * column,
@@ -42,19 +42,24 @@ void LowLevelRenderer::draw_glyph(int64_t x, int y, const uint8_t* glyph, int wi
     // bits of each column are visited.
     const uint64_t block = scale == 64 ? ~uint64_t(0) : ((uint64_t(1) << scale) - 1);
     uint64_t row_bits[8] = {};
-    for (int column = 0; column < width; ++column) {
+    for (int column = 0; column < columns; ++column) {
         const uint64_t widened = block << (64 - scale * (column + 1));
         for (unsigned bits = glyph[column] & ((1u << rows) - 1); bits; bits &= bits - 1)
             row_bits[__builtin_ctz(bits)] |= widened;
     }
     const int64_t top_visible = visible_top(), bottom_visible = visible_bottom();
+    // A glyph wholly between the visible columns needs no clipping along its rows.
+    const bool columns_visible = x >= visible_left() && x + columns * scale - 1 <= visible_right();
     for (int row = 0; row < rows; ++row) {
         if (!row_bits[row]) continue;
         const int64_t top = int64_t(y) + int64_t(scale) * row;
         const int64_t first = std::max(top, top_visible);
         const int64_t last = std::min(top + scale - 1, bottom_visible);
-        for (int64_t screen_row = first; screen_row <= last; ++screen_row)
-            write_bits(int(x), int(screen_row), row_bits[row], width * scale, text_color);
+        for (int64_t screen_row = first; screen_row <= last; ++screen_row) {
+            const long bit = long(screen_row) * width + x;
+            if (columns_visible && write_word(bit, row_bits[row], text_color)) continue;
+            write_bits(int(x), int(screen_row), row_bits[row], columns * scale, text_color);
+        }
     }
 }
 
