@@ -16,6 +16,14 @@ public:
         return glyph_data + index * bytes_per_char;
     }
     int get_bytes_per_char() const { return bytes_per_char; }
+    // Index of the glyph's last inked column plus one; 0 for a blank glyph or no glyph.
+    int drawn_width(int index) const {
+        const uint8_t* glyph = get_char_data(index);
+        if (!glyph) return 0;
+        for (int column = bytes_per_char - 1; column >= 0; --column)
+            if (glyph[column]) return column + 1;
+        return 0;
+    }
     int get_char_height() const { return char_height; }
 
 private:

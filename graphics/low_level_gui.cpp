@@ -55,15 +55,7 @@ int measure_advance(const Font* font, const char* text) {
     if (!text) return advance;
     for (const char* p = text; *p; ++p) {
         const int code = static_cast<signed char>(*p);
-        int width = 0;
-        const uint8_t* glyph = code > 31 ? font->get_char_data(code - 32) : nullptr;
-        if (glyph)
-            for (int column = font->get_bytes_per_char() - 1; column >= 0; --column)
-                if (glyph[column]) {
-                    width = column + 1;
-                    break;
-                }
-        advance += width + 1;
+        advance += (code > 31 ? font->drawn_width(code - 32) : 0) + 1;
     }
     return advance;
 }

@@ -6,13 +6,6 @@
 
 namespace {
 
-// Index of the last inked column plus one; 0 for a blank glyph.
-int glyph_width(const uint8_t* glyph, int bytes_per_char) {
-    for (int column = bytes_per_char - 1; column >= 0; --column)
-        if (glyph[column]) return column + 1;
-    return 0;
-}
-
 // Pen positions are kept in 64 bits so that long advances cannot overflow; results are limited to
 // the int range. A glyph at natural size whose pen lies beyond that range is drawn at its end,
 // where it is off-screen just the same.
@@ -84,7 +77,7 @@ int LowLevelRenderer::draw_char_vcol(int x, int y, char c) {
         return 0;
     }
     // A space is always zero wide, whatever its glyph holds.
-    const int width = code == 32 ? 0 : glyph_width(glyph, current_font->get_bytes_per_char());
+    const int width = code == 32 ? 0 : current_font->drawn_width(index);
     draw_glyph(x, y, glyph, width, std::min(current_font->get_char_height(), 8), 1);
     return width;
 }
@@ -105,7 +98,7 @@ int64_t LowLevelRenderer::draw_char_scaled_at(int64_t x, int y, char c, int scal
     if (scale < 1) scale = 1;
     const uint8_t* glyph = current_font->get_char_data(code - 32);
     if (!glyph) return 0;
-    const int width = glyph_width(glyph, current_font->get_bytes_per_char());
+    const int width = current_font->drawn_width(code - 32);
     draw_glyph(x, y, glyph, width, std::min(current_font->get_char_height(), 8), scale);
     return int64_t(scale) * width;
 }
