@@ -1,11 +1,11 @@
 // One device frame (clear and full redraw) of the board game against one of the launcher menu.
 #include <benchmark/benchmark.h>
 
-#include "games/board_modal_game.h"
-#include "games/card_modal_games.h"
-#include "games/dice_modal_game.h"
-#include "games/property_modal_game.h"
-#include "games/tycora_game.h"
+#include "games/tycora/board_modal_game.h"
+#include "games/tycora/card_modal_games.h"
+#include "games/tycora/dice_modal_game.h"
+#include "games/tycora/property_modal_game.h"
+#include "games/tycora/tycora_game.h"
 #include "host/device.h"
 
 namespace {

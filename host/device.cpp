@@ -2,7 +2,7 @@
 
 #include "games/demo_game.h"
 #include "games/tictactoe_game.h"
-#include "games/tycora_game.h"
+#include "games/tycora/tycora_game.h"
 #include "lua/lua_game_loader_emulator.h"
 
 Device::Device()

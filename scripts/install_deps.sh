@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, skipping those already present.
 set -eu
 packages="build-essential cmake pkg-config libsfml-dev libgtest-dev libbenchmark-dev libx11-dev
-  dpkg-dev python3 xvfb xauth xdotool x11-utils imagemagick"
+  dpkg-dev python3 xvfb xauth xdotool x11-utils imagemagick libpng-dev libgif-dev libcli11-dev
+  emscripten chromium"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
