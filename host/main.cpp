@@ -7,6 +7,7 @@
 #include "host/device.h"
 #include "host/frame_loop.h"
 #include "host/low_level_display_sfml.h"
+#include "host/present_policy.h"
 
 int main() {
     // Each log line must reach a pipe or file as it happens.
@@ -23,16 +24,23 @@ int main() {
     register_all_games(device.launcher);
 
     FrameLoop loop(device.launcher, device.input, device.renderer);
+    PresentPolicy present;
     std::vector<WindowEvent> events;
     while (display->isOpen() && loop.is_running()) {
         events.clear();
         while (std::optional<WindowEvent> event = display->poll_window_event()) {
             if (event->kind == WindowEvent::CLOSED) display->close();
+            present.note_window_event(*event);
             events.push_back(*event);
         }
         loop.run_frame(events);
-        display->draw_buffer(device.framebuffer);
-        display->refresh();
+        // Every frame is still run and drawn; only the costly present is skipped when the
+        // window already shows it.
+        if (present.should_present(device.framebuffer, sizeof device.framebuffer,
+                                   PresentPolicy::Clock::now())) {
+            display->draw_buffer(device.framebuffer);
+            display->refresh();
+        }
         sf::sleep(sf::milliseconds(16));
     }
     return 0;
