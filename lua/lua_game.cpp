@@ -25,6 +25,8 @@ const luaL_Reg SCRIPT_LIBRARIES[] = {
     {LUA_DBLIBNAME,   luaopen_debug},
 };
 
+LuaGame::ErrorListener error_listener = nullptr;
+
 // Runs in protected mode so that a failure while setting up cannot abort the program.
 int set_up_state(lua_State* L) {
     LuaGame* game = static_cast<LuaGame*>(lua_touserdata(L, 1));
@@ -52,14 +54,20 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
     if (!create_state()) {
         error_message = "Failed to create Lua state";
         printf("LuaGame: %s\n", error_message.c_str());
-        return;
-    }
-    loaded = load_script();
-    if (loaded)
-        printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
-    else
+    } else {
+        loaded = load_script();
+        if (loaded) {
+            printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
+            return;
+        }
         printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(),
                error_message.c_str());
+    }
+    if (error_listener) error_listener(error_message);
+}
+
+void LuaGame::set_error_listener(ErrorListener listener) {
+    error_listener = listener;
 }
 
 LuaGame::~LuaGame() {
@@ -113,6 +121,8 @@ void LuaGame::report_error(const char* phase) {
     if (text) {
         error_message = std::string(phase) + ": " + text;
         printf("LuaGame Error [%s]: %s\n", phase, text);
+        // A failed load is passed on once, by the constructor.
+        if (loaded && error_listener) error_listener(error_message);
     }
     lua_pop(lua_state, 1);
 }

@@ -34,6 +34,11 @@ public:
     const std::string& get_error_message() const { return error_message; }
     bool is_loaded() const { return loaded; }
 
+    // Called with every error a script game stores, as it happens (the web page shows the last
+    // one); none at start.
+    using ErrorListener = void (*)(const std::string& message);
+    static void set_error_listener(ErrorListener listener);
+
 private:
     bool create_state();
     bool load_script();

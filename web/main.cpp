@@ -1,0 +1,91 @@
+// The device in a web page: the core's frame loop driven from the browser's display refresh,
+// DOM mouse and key events translated as the desktop window translates its own, and the
+// framebuffer shown on a canvas. The page around it is shell.html.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "host/browser_input.h"
+#include "host/device.h"
+#include "host/frame_loop.h"
+#include "host/frame_pacer.h"
+#include "host/framebuffer_rgba.h"
+#include "lua/lua_game.h"
+
+namespace {
+
+const char* const CANVAS = "#screen";
+// The packed scripts lie in games/lua_examples below this folder, where discovery's
+// "games/lua_examples" finds them; "../games/lua_examples" from here does not exist.
+const char* const SCRIPT_ROOT = "/kelvo";
+
+struct Page {
+    Device device;
+    FrameLoop loop{device.launcher, device.input, device.renderer};
+    PacedFrameLoop paced{loop};
+    uint8_t rgba[Device::WIDTH * Device::HEIGHT * 4] = {};
+};
+
+// Lives as long as the page; the browser keeps calling back after main returns.
+Page* page = nullptr;
+
+void present() {
+    framebuffer_to_rgba(page->device.framebuffer, Device::WIDTH, Device::HEIGHT, page->rgba);
+    // The view is made afresh each time: growing the heap replaces its buffer.
+    EM_ASM({
+        if (!Module.screenContext) Module.screenContext = Module.canvas.getContext("2d");
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
+        Module.screenContext.putImageData(new ImageData(pixels, $1, $2), 0, 0);
+    }, page->rgba, Device::WIDTH, Device::HEIGHT);
+}
+
+void show_script_error(const std::string& message) {
+    EM_ASM({ Module.showScriptError(UTF8ToString($0)); }, message.c_str());
+}
+
+EM_BOOL on_animation_frame(double now_ms, void*) {
+    if (page->paced.on_refresh(now_ms) > 0) present();
+    return EM_TRUE;
+}
+
+EM_BOOL on_mouse_down(int, const EmscriptenMouseEvent* event, void*) {
+    double css_width = 0;
+    double css_height = 0;
+    emscripten_get_element_css_size(CANVAS, &css_width, &css_height);
+    page->paced.push_event(mouse_press_on_canvas(event->targetX, event->targetY, css_width,
+                                                 css_height, Device::WIDTH, Device::HEIGHT));
+    return EM_TRUE;
+}
+
+// Handled keys are kept from the page (Space would scroll it); all others pass through.
+EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
+    const std::optional<WindowEvent::Key> key = device_key_of(event->key);
+    if (!key) return EM_FALSE;
+    page->paced.push_event(WindowEvent::key_pressed(*key));
+    return EM_TRUE;
+}
+
+}  // namespace
+
+// For the page's tests and benchmark: frames run since the page started.
+extern "C" EMSCRIPTEN_KEEPALIVE double kelvo_frame_count() {
+    return page ? double(page->paced.frames_run()) : 0;
+}
+
+int main() {
+    // Without packed scripts the folder is missing, and discovery says it found none.
+    chdir(SCRIPT_ROOT);
+    page = new Page();
+    LuaGame::set_error_listener(show_script_error);
+    register_all_games(page->device.launcher);
+
+    emscripten_set_mousedown_callback(CANVAS, nullptr, EM_FALSE, on_mouse_down);
+    // On the window, so the keys act whenever the page has focus, with no click first.
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key_down);
+    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
+    return 0;
+}
