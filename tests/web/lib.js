@@ -99,6 +99,7 @@ async function openPage(browser, url, { clock = null, log = [] } = {}) {
   if (clock) await page.evaluateOnNewDocument(clock);
   await page.goto(url, { waitUntil: "load" });
   await page.waitForFunction(() => typeof Module !== "undefined" && Module.calledRun === true);
+  if (clock === installManualClock) await page.waitForFunction(() => window.kelvoWaiting() > 0);
   return page;
 }
 
@@ -120,7 +121,54 @@ async function pixelCentre(page, x, y) {
   };
 }
 
+// Runs one frame under the manual clock and checks that exactly one ran.
+async function step(page) {
+  const before = await page.evaluate(() => Module._kelvo_frame_count());
+  await page.evaluate((ms) => window.kelvoStep(ms), FRAME_MS);
+  const after = await page.evaluate(() => Module._kelvo_frame_count());
+  if (after !== before + 1) throw new Error(`a step ran ${after - before} frames, not 1`);
+  return after;
+}
+
+// Where a test's pages come from and where it leaves what it saw.
+function pageDir(name) {
+  const root = process.env.KELVO_WEB_PAGES;
+  if (!root) throw new Error("KELVO_WEB_PAGES is not set (run the tests from ctest)");
+  return path.join(root, name);
+}
+
+function artifactsDir() {
+  const dir = process.env.KELVO_ARTIFACTS || fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-web-"));
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+// Serves the page `name`, starts the browser, runs `body({ browser, url })`, cleans up, and
+// turns a failure into exit status 1 with its message.
+function runWithPage(name, body) {
+  (async () => {
+    const server = await serve(pageDir(name));
+    const browser = await launchBrowser();
+    try {
+      await body({ browser, url: server.url });
+    } finally {
+      await browser.close();
+      server.close();
+    }
+  })().then(
+    () => process.exit(0),
+    (error) => {
+      console.error(error && error.stack ? error.stack : String(error));
+      process.exit(1);
+    });
+}
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
 module.exports = {
   WIDTH, HEIGHT, FRAME_MS, serve, launchBrowser, installManualClock, openPage, canvasPng,
-  pixelCentre,
+  pixelCentre, step, pageDir, artifactsDir, runWithPage, check,
 };
