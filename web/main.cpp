@@ -35,11 +35,14 @@ Page* page = nullptr;
 
 void present() {
     framebuffer_to_rgba(page->device.framebuffer, Device::WIDTH, Device::HEIGHT, page->rgba);
-    // The view is made afresh each time: growing the heap replaces its buffer.
+    // The image is a view of the heap, made again only when growing the heap replaced its buffer.
     EM_ASM({
-        if (!Module.screenContext) Module.screenContext = Module.canvas.getContext("2d");
-        const pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
-        Module.screenContext.putImageData(new ImageData(pixels, $1, $2), 0, 0);
+        if (!Module.screenImage || Module.screenImage.data.buffer !== HEAPU8.buffer) {
+            Module.screenContext = Module.canvas.getContext("2d");
+            const pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
+            Module.screenImage = new ImageData(pixels, $1, $2);
+        }
+        Module.screenContext.putImageData(Module.screenImage, 0, 0);
     }, page->rgba, Device::WIDTH, Device::HEIGHT);
 }
 

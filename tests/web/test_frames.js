@@ -27,7 +27,7 @@ const STEPS = [
   [{ touch: [250, 150] }],
   [{ size: [1000, 750] }, { touch: [280, 170] }], // shown 2.5 times as large
   [{ size: [600, 450] }, { key: "Escape" }],   // 1.5 times
-  [{ touch: [30, ROW(3)] }],                   // Demo Game
+  [{ touch: [30, ROW(3)], button: "right" }],  // any button touches: Demo Game
   [{ key: "Space" }],
   [{ size: [800, 600] }, { touch: [5, 295] }],
   [],
@@ -45,7 +45,7 @@ async function perform(page, event) {
     }, event.size);
   }
   const at = await lib.pixelCentre(page, event.touch[0], event.touch[1]);
-  return page.mouse.click(at.x, at.y);
+  return page.mouse.click(at.x, at.y, { button: event.button || "left" });
 }
 
 function inputLine(frame, event) {
