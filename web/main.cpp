@@ -14,7 +14,10 @@
 #include "host/frame_loop.h"
 #include "host/frame_pacer.h"
 #include "host/framebuffer_rgba.h"
+#include "host/glibc_rand.h"
+#include "games/tycora/tycora_game.h"
 #include "lua/lua_game.h"
+#include "lua/script_seed.h"
 
 namespace {
 
@@ -32,6 +35,26 @@ struct Page {
 
 // Lives as long as the page; the browser keeps calling back after main returns.
 Page* page = nullptr;
+
+unsigned int fixed_seed = 0;
+unsigned int seed_of_page() { return fixed_seed; }
+
+// "?seed=S" in the page's address seeds every random source a game sees, as kelvo_run's
+// --seed does, so that a run in the browser can be replayed headless; without it games are
+// seeded as on the desktop.
+void apply_seed_from_address() {
+    const double seed = EM_ASM_DOUBLE({
+        const text = new URLSearchParams(location.search).get("seed");
+        if (text === null) return -1;
+        if (/^[0-9]{1,10}$/.test(text) && Number(text) <= 4294967295) return Number(text);
+        console.warn("kelvo: ignoring seed=" + text + ": not a whole number from 0 to 4294967295");
+        return -1;
+    });
+    if (seed < 0) return;
+    fixed_seed = static_cast<unsigned int>(seed);
+    set_script_random_seed(fixed_seed);
+    TycoraGame::seed_source = &seed_of_page;
+}
 
 void present() {
     framebuffer_to_rgba(page->device.framebuffer, Device::WIDTH, Device::HEIGHT, page->rgba);
@@ -72,7 +95,15 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
     return EM_TRUE;
 }
 
+GlibcRand c_library_rand;
+
 }  // namespace
+
+// The board game draws its dice with rand(). The browser's C library draws another sequence
+// than the desktop's glibc for the same seed; with glibc's generator a seed plays alike here,
+// on the desktop and in kelvo_run.
+extern "C" void srand(unsigned int seed) { c_library_rand.seed(seed); }
+extern "C" int rand(void) { return c_library_rand.next(); }
 
 // For the page's tests and benchmark: frames run since the page started.
 extern "C" EMSCRIPTEN_KEEPALIVE double kelvo_frame_count() {
@@ -82,6 +113,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double kelvo_frame_count() {
 int main() {
     // Without packed scripts the folder is missing, and discovery says it found none.
     chdir(SCRIPT_ROOT);
+    apply_seed_from_address();
     page = new Page();
     LuaGame::set_error_listener(show_script_error);
     register_all_games(page->device.launcher);

@@ -1,7 +1,8 @@
 // The page's frames equal kelvo_run's for the same input, pixel for pixel, frame by frame: the
-// menu, a script game and built-in games driven by clicks and keys, several events in one
-// frame, Escape, and the canvas shown at other sizes. The refresh is a manual clock, so the
-// test knows which frame each event reaches.
+// menu, script games and built-in games driven by clicks and keys, several events in one
+// frame, Escape, the canvas shown at other sizes, and games that draw random numbers, seeded
+// from the page's address as kelvo_run seeds them. The refresh is a manual clock, so the test
+// knows which frame each event reaches.
 "use strict";
 const { execFileSync } = require("child_process");
 const fs = require("fs");
@@ -11,7 +12,7 @@ const lib = require("./lib");
 
 const ROW = (i) => 75 + 40 * i;  // a menu row's hit band
 // Each step: the events of one frame, in order; then the frame runs and is compared.
-const STEPS = [
+const SKETCH_STEPS = [
   [],                                          // 1: the menu: Sketch Pad, Tic-Tac-Toe, ...
   [{ key: "Space" }],                          // the highlight moves to Tic-Tac-Toe
   [{ key: "Enter" }],                          // and Enter starts it
@@ -31,6 +32,28 @@ const STEPS = [
   [{ key: "Space" }],
   [{ size: [800, 600] }, { touch: [5, 295] }],
   [],
+];
+
+// Snake places its food with math.random; Tycora rolls its dice with rand().
+const SEEDED_STEPS = [
+  [],
+  [{ key: "Enter" }],                          // Snake, the only script
+  ...Array(12).fill([]),
+  [{ key: "Space" }],                          // turns left
+  ...Array(6).fill([]),
+  [{ key: "Enter" }],
+  ...Array(40).fill([]),
+  [{ key: "Escape" }],
+  [{ touch: [30, ROW(2)] }],                   // Tycora
+  [{ key: "Enter" }],                          // past "NEXT TURN"
+  [{ key: "Space" }],                          // "Roll Dice"
+  [{ key: "Enter" }],                          // the dice show
+  [],
+];
+
+const SCENARIOS = [
+  { page: "sketch", script: "sketch.lua", steps: SKETCH_STEPS },
+  { page: "snake", script: "snake.lua", steps: SEEDED_STEPS, seed: 7 },
 ];
 
 const KEY_EVENTS = { Space: "key0", Enter: "key1", Escape: "escape" };
@@ -89,14 +112,15 @@ async function checkShownDoubled(page) {
   lib.check(!problem, problem);
 }
 
-lib.runWithPage("sketch", async ({ browser, url }) => {
-  const artifacts = lib.artifactsDir();
+// Plays `scenario` in the page, then the same input in kelvo_run, which checks every frame.
+async function play(browser, url, scenario, artifacts) {
   const log = [];
-  const page = await lib.openPage(browser, url, { clock: lib.installManualClock, log });
+  const address = scenario.seed === undefined ? url : `${url}?seed=${scenario.seed}`;
+  const page = await lib.openPage(browser, address, { clock: lib.installManualClock, log });
   const input = [];
-  for (let n = 0; n < STEPS.length; ++n) {
+  for (let n = 0; n < scenario.steps.length; ++n) {
     const frame = n + 1;
-    for (const event of STEPS[n]) {
+    for (const event of scenario.steps[n]) {
       await perform(page, event);
       const line = inputLine(frame, event);
       if (line) input.push(line);
@@ -109,6 +133,7 @@ lib.runWithPage("sketch", async ({ browser, url }) => {
   await checkShownDoubled(page);
   fs.writeFileSync(path.join(artifacts, "console.log"), log.join("\n") + "\n");
   lib.check(!log.some((line) => line.startsWith("page error")), `the page failed:\n${log.join("\n")}`);
+  await page.close();
 
   // kelvo_run plays the same input where discovery finds the same single script.
   const inputFile = path.join(artifacts, "input.txt");
@@ -116,19 +141,27 @@ lib.runWithPage("sketch", async ({ browser, url }) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-web-run-"));
   // One level down, so that "../games/lua_examples" cannot be found by chance.
   const cwd = path.join(folder, "run");
+  const args = ["--quiet", "--input", inputFile, "--frames", String(scenario.steps.length)];
+  if (scenario.seed !== undefined) args.push("--seed", String(scenario.seed));
   try {
-    fs.mkdirSync(cwd);
     const scripts = path.join(cwd, "games", "lua_examples");
     fs.mkdirSync(scripts, { recursive: true });
-    fs.copyFileSync(path.join(__dirname, "../../games/lua_examples/sketch.lua"),
-                    path.join(scripts, "sketch.lua"));
-    execFileSync(process.env.KELVO_RUN,
-                 ["--quiet", "--input", inputFile, "--frames", String(STEPS.length)],
-                 { cwd, stdio: ["ignore", "ignore", "pipe"] });
+    fs.copyFileSync(path.join(__dirname, "../../games/lua_examples", scenario.script),
+                    path.join(scripts, scenario.script));
+    execFileSync(process.env.KELVO_RUN, args, { cwd, stdio: ["ignore", "ignore", "pipe"] });
   } catch (error) {
     throw new Error(`kelvo_run's frames differ from the page's (input and frames in ${artifacts}):\n` +
                     `${error.stderr || error.message}`);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+lib.runWithPage("", async ({ browser, url }) => {
+  const artifacts = lib.artifactsDir();
+  for (const scenario of SCENARIOS) {
+    const dir = path.join(artifacts, scenario.page);
+    fs.mkdirSync(dir);
+    await play(browser, `${url}${scenario.page}/`, scenario, dir);
   }
 });
