@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 
+#include "games/tycora/tycora_game.h"
 #include "host/browser_input.h"
 #include "host/device.h"
 #include "host/frame_loop.h"
 #include "host/frame_pacer.h"
 #include "host/framebuffer_rgba.h"
 #include "host/glibc_rand.h"
-#include "games/tycora/tycora_game.h"
 #include "lua/lua_game.h"
 #include "lua/script_seed.h"
 
