@@ -44,4 +44,11 @@ status=0
 grep -qx "$work/bad.txt:2: frame 0 is below 1; the first frame is 1" "$work/err.txt" || fail "$(cat "$work/err.txt")"
 [ ! -s "$work/log.txt" ] || fail "the game ran: $(cat "$work/log.txt")"
 [ ! -e "$work/bad.gif" ] || fail "a GIF was written"
+# The input may come from standard input.
+status=0
+printf '1 key0\n2 jump\n' | "$KELVO_RUN" Tycora --input - >/dev/null 2>"$work/err.txt" || status=$?
+[ "$status" = 2 ] || fail "a bad line on standard input: status $status"
+grep -q "^<stdin>:2: unknown event 'jump'" "$work/err.txt" || fail "$(cat "$work/err.txt")"
+printf '2 key1\n' | "$KELVO_RUN" Tycora --input - --quiet 2>"$work/err.txt" || fail "$(cat "$work/err.txt")"
+grep -q "^kelvo_run: 3 frames, " "$work/err.txt" || fail "$(cat "$work/err.txt")"
 echo "ok"
