@@ -1,6 +1,7 @@
 #include "kelvo_run/run.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +80,8 @@ bool Run::load_inputs() {
     std::vector<std::string> problems;
     if (!options.input_path.empty()) read_input_script(options.input_path, script, problems);
     std::string error;
+    // Pictures named on bad lines are not looked at: the lines are fixed first.
+    if (!problems.empty()) script.lines.clear();
     for (const InputLine& line : script.lines) {
         if (line.kind == InputLine::SHOT && !check_writable(line.path, error))
             problems.push_back(where(line) + ": " + error);
@@ -95,10 +98,14 @@ bool Run::load_inputs() {
     }
     if (!options.png_path.empty() && !check_writable(options.png_path, error))
         problems.push_back("kelvo_run: " + error);
-    if (problems.empty() && !options.gif_path.empty()) {
-        gif = std::make_unique<GifWriter>();
-        if (!gif->open(options.gif_path, WIDTH, HEIGHT, options.scale, error))
+    if (!options.gif_path.empty()) {
+        if (!check_writable(options.gif_path, error)) {
             problems.push_back("kelvo_run: " + error);
+        } else if (problems.empty()) {
+            gif = std::make_unique<GifWriter>();
+            if (!gif->open(options.gif_path, WIDTH, HEIGHT, options.scale, error))
+                problems.push_back("kelvo_run: " + error);
+        }
     }
     for (const std::string& problem : problems) err << problem << "\n";
     return problems.empty();
@@ -241,14 +248,14 @@ void Run::check_expectation(const InputLine& line) {
 
 void Run::print_stats() {
     const auto report = [&](const char* name, const CallbackTimes& times) {
-        char text[160];
-        if (times.calls == 0)
-            snprintf(text, sizeof text, "%s: no calls", name);
-        else
-            snprintf(text, sizeof text,
-                     "%s: %" PRId64 " calls, mean %.1f µs, worst %.1f µs at frame %" PRId64, name,
-                     times.calls, times.mean_us(), times.worst_us, times.worst_frame);
-        out << text << "\n";
+        if (times.calls == 0) {
+            out << name << ": no calls\n";
+            return;
+        }
+        char text[120];
+        snprintf(text, sizeof text, ", mean %.1f µs, worst %.1f µs at frame %" PRId64,
+                 times.mean_us(), times.worst_us, times.worst_frame);
+        out << name << ": " << counted(times.calls, "call") << text << "\n";
     };
     report("update", stats.update);
     report("draw", stats.draw);
@@ -263,8 +270,10 @@ int Run::finish() {
     for (; next_line < script.lines.size(); ++next_line) {
         const InputLine& line = script.lines[next_line];
         if (!line.is_capture()) continue;
+        const bool shot = line.kind == InputLine::SHOT;
         err << where(line) << ": frame " << line.frame << " was not reached (the run ended after "
-            << counted(frame, "frame") << "); " << (line.kind == InputLine::SHOT ? "no shot taken" : "expectation failed") << "\n";
+            << counted(frame, "frame") << "); " << (shot ? "no shot taken" : "expectation failed")
+            << "\n";
         if (line.kind == InputLine::EXPECT) ++failed;
     }
     std::string error;
@@ -287,9 +296,9 @@ int Run::finish() {
     const double seconds = std::chrono::duration<double>(frame_time).count();
     char speed[64];
     snprintf(speed, sizeof speed, "%.0f frames/s", seconds > 0 ? double(frame) / seconds : 0.0);
-    err << "kelvo_run: " << counted(frame, "frame") << ", " << counted(int64_t(errors), "script error")
-        << ", " << counted(passed, "expectation") << " passed, " << failed << " failed, seed "
-        << options.seed << ", " << speed << std::endl;
+    err << "kelvo_run: " << counted(frame, "frame") << ", "
+        << counted(int64_t(errors), "script error") << ", " << counted(passed, "expectation")
+        << " passed, " << failed << " failed, seed " << options.seed << ", " << speed << std::endl;
     if (output_failed) return 2;
     return errors > 0 || failed > 0 ? 1 : 0;
 }
@@ -314,8 +323,20 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (options.quiet) silence.emplace();
     const int status = run.begin();
     if (status != 0) return status;
+    // A long run shows how far it is, on a terminal only.
+    const bool progress = isatty(STDERR_FILENO) != 0;
+    auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    bool reported = false;
     while (run.run_frame()) {
+        if (!progress || run.frames_run() % 1024 != 0) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_report) continue;
+        next_report = now + std::chrono::milliseconds(250);
+        err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
+            << std::flush;
+        reported = true;
     }
+    if (reported) err << "\r\033[K" << std::flush;
     silence.reset();
     return run.finish();
 }
