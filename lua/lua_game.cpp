@@ -10,6 +10,7 @@ extern "C" {
 
 #include "lua/lua_bindings.h"
 #include "lua/script_sandbox.h"
+#include "lua/script_seed.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ const luaL_Reg SCRIPT_LIBRARIES[] = {
     {LUA_DBLIBNAME,   luaopen_debug},
 };
 
+LuaGame::ErrorListener error_listener = nullptr;
+
 // Runs in protected mode so that a failure while setting up cannot abort the program.
 int set_up_state(lua_State* L) {
     LuaGame* game = static_cast<LuaGame*>(lua_touserdata(L, 1));
@@ -32,6 +35,7 @@ int set_up_state(lua_State* L) {
         luaL_requiref(L, library.name, library.func, 1);
         lua_pop(L, 1);
     }
+    apply_script_random_seed(L);
     restrict_script_libraries(L);
     lua_bindings_register(L, game);
     return 0;
@@ -44,22 +48,38 @@ int fetch_global(lua_State* L) {
     return 1;
 }
 
+uint64_t error_count = 0;
+
 }  // namespace
+
+uint64_t LuaGame::errors_logged() {
+    return error_count;
+}
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
     : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
     if (!create_state()) {
         error_message = "Failed to create Lua state";
+        ++error_count;
         printf("LuaGame: %s\n", error_message.c_str());
+        if (error_listener) error_listener(error_message);
         return;
     }
+    const uint64_t errors_before = error_count;
     loaded = load_script();
-    if (loaded)
+    // A script that did not load is one error, whether or not an error line came first.
+    if (!loaded && error_count == errors_before) ++error_count;
+    if (loaded) {
         printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
-    else
-        printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(),
-               error_message.c_str());
+        return;
+    }
+    printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(), error_message.c_str());
+    if (error_listener) error_listener(error_message);
+}
+
+void LuaGame::set_error_listener(ErrorListener listener) {
+    error_listener = listener;
 }
 
 LuaGame::~LuaGame() {
@@ -112,7 +132,10 @@ void LuaGame::report_error(const char* phase) {
     const char* text = lua_tostring(lua_state, -1);
     if (text) {
         error_message = std::string(phase) + ": " + text;
+        ++error_count;
         printf("LuaGame Error [%s]: %s\n", phase, text);
+        // A failed load is passed on once, by the constructor.
+        if (loaded && error_listener) error_listener(error_message);
     }
     lua_pop(lua_state, 1);
 }

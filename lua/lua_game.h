@@ -33,6 +33,16 @@ public:
     const std::string& get_script_path() const { return script_path; }
     const std::string& get_error_message() const { return error_message; }
     bool is_loaded() const { return loaded; }
+    // The most the script's state has held at once, in bytes.
+    size_t memory_peak() const { return limits.memory_peak; }
+
+    // Script errors logged by every LuaGame so far; a script that did not load counts once.
+    static uint64_t errors_logged();
+
+    // Called with every error a script game stores, as it happens (the web page shows the last
+    // one); none at start.
+    using ErrorListener = void (*)(const std::string& message);
+    static void set_error_listener(ErrorListener listener);
 
 private:
     bool create_state();

@@ -3,11 +3,14 @@
 set -eu
 packages="build-essential cmake pkg-config libsfml-dev libgtest-dev libbenchmark-dev libx11-dev
   dpkg-dev python3 xvfb xauth xdotool x11-utils imagemagick libpng-dev libgif-dev libcli11-dev
-  emscripten chromium"
+  emscripten chromium nodejs"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+# The browser tests install puppeteer-core with npm: Debian's package npm, unless the Node.js
+# already installed brings its own (NodeSource's nodejs does, and conflicts with Debian's npm).
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"
 SUDO=""

@@ -32,8 +32,8 @@ public:
 private:
     int32_t die1;
     int32_t die2;
-    const BoardTile* from_tile;  // not owned
-    const BoardTile* to_tile;    // not owned; kept for the game, not shown
+    [[maybe_unused]] const BoardTile* from_tile;  // not owned
+    [[maybe_unused]] const BoardTile* to_tile;    // not owned; kept for the game, not shown
     Player* players;             // not owned
     int32_t num_players;
     bool dismissed;

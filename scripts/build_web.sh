@@ -1,0 +1,83 @@
+#!/bin/sh
+# Builds the device as a static web page with Debian's Emscripten.
+#
+#   scripts/build_web.sh [OUT_DIR] [SCRIPT.lua ...]
+#
+# OUT_DIR (default build-web/page) receives index.html, index.js and index.wasm, nothing else;
+# serve it from any static web server. The scripts given (default: games/lua_examples/*.lua)
+# are packed into the page under games/lua_examples/, where discovery finds them. The
+# Emscripten build tree is $KELVO_WEB_BUILD (default build-web/emscripten).
+set -eu
+me=build_web
+root=$(cd "$(dirname "$0")/.." && pwd)
+fail() { echo "$me: $*" >&2; exit 2; }
+broke() { echo "$me: $*" >&2; exit 1; }
+
+out=${1:-$root/build-web/page}
+[ $# -gt 0 ] && shift
+build=${KELVO_WEB_BUILD:-$root/build-web/emscripten}
+
+# One list for CMake: absolute paths joined by ';', each base name once.
+scripts=""
+names=" "
+if [ $# -eq 0 ]; then
+  set -- "$root"/games/lua_examples/*.lua
+fi
+for script in "$@"; do
+  case $script in *.lua) ;; *) fail "$script: not a .lua file" ;; esac
+  [ -f "$script" ] && [ -r "$script" ] || fail "$script: no such readable file"
+  case $script in *[\;@]*) fail "$script: ';' and '@' cannot be packed in a file name" ;; esac
+  name=$(basename "$script")
+  case $names in *" $name "*) fail "$script: a second script named $name" ;; esac
+  names="$names$name "
+  path=$(cd "$(dirname "$script")" && pwd)/$name
+  scripts="${scripts:+$scripts;}$path"
+done
+
+command -v emcmake >/dev/null 2>&1 ||
+  fail "emcmake not found: install Debian's emscripten (scripts/install_deps.sh)"
+# Emscripten's own tools need Debian's Node.js modules (acorn) where any Node.js finds them.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+export EMCC_CORES="${EMCC_CORES:-$jobs}"
+
+configure_and_build() {
+  emcmake cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_PROGRAM=OFF \
+    -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF "-DKELVO_WEB_SCRIPTS=$scripts" >"$1.log" 2>&1 &&
+    cmake --build "$1" --target kelvo_web -j "$jobs" >>"$1.log" 2>&1
+}
+
+mkdir -p "$build"
+# Debian ships Emscripten's system libraries prebuilt in a frozen cache, which Emscripten never
+# writes. Should a library the page needs be missing there, it is built once (several minutes)
+# into a private cache in the build tree, whoever runs this.
+tree=$build/tree
+private_cache() {
+  export EM_CACHE="$build/cache" EM_FROZEN_CACHE=""
+  tree=$build/tree-private-cache
+}
+[ -z "${EM_CACHE:-}" ] && [ -d "$build/cache" ] && private_cache
+if ! configure_and_build "$tree"; then
+  if [ -z "${EM_CACHE:-}" ] && grep -q "FROZEN_CACHE is set, but cache file is missing" "$tree.log"
+  then
+    echo "$me: Emscripten's cache lacks a library; building its libraries in $build/cache" >&2
+    private_cache
+    configure_and_build "$tree" || { cat "$tree.log" >&2; broke "build failed (log: $tree.log)"; }
+  else
+    cat "$tree.log" >&2
+    broke "build failed (log: $tree.log)"
+  fi
+fi
+
+# Each file appears whole: copied beside its place, then renamed; the page itself comes last.
+mkdir -p "$out"
+total=0
+for file in index.wasm index.js index.html; do
+  cp "$tree/web/$file" "$out/.$file.tmp"
+  mv "$out/.$file.tmp" "$out/$file"
+  size=$(wc -c <"$out/$file")
+  total=$((total + size))
+  printf '%-11s %8d bytes\n' "$file" "$size"
+done
+printf '%-11s %8d bytes (%s)\n' total "$total" "$out"

@@ -1,0 +1,42 @@
+// The page built from the shipped examples is three files, at most 1.5 MB in all, that work
+// from any folder of a static server, and its menu lists every shipped script.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const lib = require("./lib");
+
+const LIMIT = 1.5e6;
+
+(async () => {
+  const dir = lib.pageDir("shipped");
+  const files = fs.readdirSync(dir).sort();
+  lib.check(JSON.stringify(files) === JSON.stringify(["index.html", "index.js", "index.wasm"]),
+            `the page is ${files.join(", ")}`);
+  const total = files.reduce((sum, file) => sum + fs.statSync(path.join(dir, file)).size, 0);
+  lib.check(total <= LIMIT, `the page is ${total} bytes, more than ${LIMIT}`);
+
+  // Served from one folder up, so that the page is found below the server's root.
+  const server = await lib.serve(path.dirname(dir));
+  const browser = await lib.launchBrowser();
+  try {
+    const log = [];
+    const page = await lib.openPage(browser, `${server.url}${path.basename(dir)}/`, { log });
+    await page.waitForFunction(() => Module._kelvo_frame_count() > 0);
+    const shipped = fs.readdirSync(path.join(__dirname, "../../games/lua_examples"))
+      .filter((name) => name.endsWith(".lua")).sort();
+    const found = log.filter((line) => line.startsWith("LuaGameLoader: Found ") && line.includes(".lua"))
+      .map((line) => line.split(" ")[2]).sort();
+    lib.check(JSON.stringify(found) === JSON.stringify(shipped),
+              `the page's discovery found ${found.join(", ")}; shipped are ${shipped.join(", ")}`);
+    lib.check(log.includes("LuaGameLoader: Found directory: games/lua_examples"),
+              `discovery did not use games/lua_examples:\n${log.join("\n")}`);
+    lib.check(!log.some((line) => /page error|Failed to load resource/.test(line)),
+              `the page failed:\n${log.join("\n")}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})().then(() => process.exit(0), (error) => {
+  console.error(error.stack || String(error));
+  process.exit(1);
+});
