@@ -25,6 +25,13 @@ for game in Tic-Tac-Toe tycora "Demo Game"; do
     fail "$game: $(cat "$work/err.txt")"
 done
 
+# Ten seconds of the busiest-looking shipped game, twice as large, stay well under a megabyte.
+printf '1 key1\n+100 touch 100 280\n+100 touch 300 280\n+100 key0\n+100 touch 50 250\n' >"$work/bricks.txt"
+"$KELVO_RUN" "$KELVO_SOURCE/games/lua_examples/bricks.lua" --input "$work/bricks.txt" --frames 600 \
+  --scale 2 --gif "$work/bricks.gif" --quiet 2>"$work/err.txt" || fail "bricks: $(cat "$work/err.txt")"
+size=$(wc -c <"$work/bricks.gif")
+[ "$size" -lt 250000 ] || fail "ten seconds of bricks take $size bytes"
+
 # An unwritable folder, and a folder given as the picture: nothing is written.
 mkdir "$work/out"
 status=0
