@@ -47,11 +47,22 @@ int fetch_global(lua_State* L) {
 }
 
 uint64_t error_count = 0;
+void (*error_listener)(const char* line) = nullptr;
+
+// Error lines are logged like every line of the host, and also handed to the listener.
+void log_error_line(const std::string& line) {
+    printf("%s\n", line.c_str());
+    if (error_listener) error_listener(line.c_str());
+}
 
 }  // namespace
 
 uint64_t LuaGame::errors_logged() {
     return error_count;
+}
+
+void LuaGame::set_error_listener(void (*listener)(const char* line)) {
+    error_listener = listener;
 }
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
@@ -60,7 +71,7 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
     if (!create_state()) {
         error_message = "Failed to create Lua state";
         ++error_count;
-        printf("LuaGame: %s\n", error_message.c_str());
+        log_error_line("LuaGame: " + error_message);
         return;
     }
     const uint64_t errors_before = error_count;
@@ -70,8 +81,7 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
     if (loaded)
         printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
     else
-        printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(),
-               error_message.c_str());
+        log_error_line("LuaGame: Failed to load " + this->script_path + ": " + error_message);
 }
 
 LuaGame::~LuaGame() {
@@ -125,7 +135,7 @@ void LuaGame::report_error(const char* phase) {
     if (text) {
         error_message = std::string(phase) + ": " + text;
         ++error_count;
-        printf("LuaGame Error [%s]: %s\n", phase, text);
+        log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
     }
     lua_pop(lua_state, 1);
 }
