@@ -27,6 +27,10 @@ constexpr int WIDTH = Device::WIDTH;
 constexpr int HEIGHT = Device::HEIGHT;
 
 uint32_t run_seed = 1;
+
+void error_to_stderr(const char* line) {
+    fprintf(stderr, "%s\n", line);
+}
 unsigned int seed_of_run() { return run_seed; }
 
 std::string counted(int64_t count, const char* thing) {
@@ -149,12 +153,22 @@ bool Run::register_games() {
         }
         registrar(found->name, found->description, found->factory);
     }
-    // Started as if chosen in the menu: the one row is highlighted, KEY1 starts it.
+    start_game();
+    return true;
+}
+
+void Run::start_game() {
+    // As if chosen in the menu: the one row is highlighted, KEY1 starts it.
     InputEvent start{};
     start.type = BUTTON_1;
     start.valid = true;
-    launcher.update(start);
-    return true;
+    device_owner->launcher.update(start);
+}
+
+void Run::restart_game() {
+    if (!device_owner) return;
+    device_owner->launcher.reset();
+    if (!options.game.empty()) start_game();
 }
 
 int Run::begin() {
@@ -320,7 +334,11 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (options.list) return list_games(out);
     Run run(options, out, err);
     std::optional<StdoutSilencer> silence;
-    if (options.quiet) silence.emplace();
+    // Quiet silences the games' log, but their errors still show, on standard error.
+    if (options.quiet) {
+        silence.emplace();
+        LuaGame::set_error_listener(error_to_stderr);
+    }
     const int status = run.begin();
     if (status != 0) return status;
     // A long run shows how far it is, on a terminal only.
@@ -337,6 +355,7 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         reported = true;
     }
     if (reported) err << "\r\033[K" << std::flush;
+    LuaGame::set_error_listener(nullptr);
     silence.reset();
     return run.finish();
 }

@@ -26,8 +26,6 @@ const luaL_Reg SCRIPT_LIBRARIES[] = {
     {LUA_DBLIBNAME,   luaopen_debug},
 };
 
-LuaGame::ErrorListener error_listener = nullptr;
-
 // Runs in protected mode so that a failure while setting up cannot abort the program.
 int set_up_state(lua_State* L) {
     LuaGame* game = static_cast<LuaGame*>(lua_touserdata(L, 1));
@@ -49,11 +47,22 @@ int fetch_global(lua_State* L) {
 }
 
 uint64_t error_count = 0;
+void (*error_listener)(const char* line) = nullptr;
+
+// Error lines are logged like every line of the host, and also handed to the listener.
+void log_error_line(const std::string& line) {
+    printf("%s\n", line.c_str());
+    if (error_listener) error_listener(line.c_str());
+}
 
 }  // namespace
 
 uint64_t LuaGame::errors_logged() {
     return error_count;
+}
+
+void LuaGame::set_error_listener(void (*listener)(const char* line)) {
+    error_listener = listener;
 }
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
@@ -62,24 +71,17 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
     if (!create_state()) {
         error_message = "Failed to create Lua state";
         ++error_count;
-        printf("LuaGame: %s\n", error_message.c_str());
-        if (error_listener) error_listener(error_message);
+        log_error_line("LuaGame: " + error_message);
         return;
     }
     const uint64_t errors_before = error_count;
     loaded = load_script();
     // A script that did not load is one error, whether or not an error line came first.
     if (!loaded && error_count == errors_before) ++error_count;
-    if (loaded) {
+    if (loaded)
         printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
-        return;
-    }
-    printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(), error_message.c_str());
-    if (error_listener) error_listener(error_message);
-}
-
-void LuaGame::set_error_listener(ErrorListener listener) {
-    error_listener = listener;
+    else
+        log_error_line("LuaGame: Failed to load " + this->script_path + ": " + error_message);
 }
 
 LuaGame::~LuaGame() {
@@ -133,9 +135,7 @@ void LuaGame::report_error(const char* phase) {
     if (text) {
         error_message = std::string(phase) + ": " + text;
         ++error_count;
-        printf("LuaGame Error [%s]: %s\n", phase, text);
-        // A failed load is passed on once, by the constructor.
-        if (loaded && error_listener) error_listener(error_message);
+        log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
     }
     lua_pop(lua_state, 1);
 }

@@ -38,11 +38,9 @@ public:
 
     // Script errors logged by every LuaGame so far; a script that did not load counts once.
     static uint64_t errors_logged();
-
-    // Called with every error a script game stores, as it happens (the web page shows the last
-    // one); none at start.
-    using ErrorListener = void (*)(const std::string& message);
-    static void set_error_listener(ErrorListener listener);
+    // Also hands every error line the host logs to `listener` (null: none), so that a tool
+    // that silences the log can still show the errors.
+    static void set_error_listener(void (*listener)(const char* line));
 
 private:
     bool create_state();

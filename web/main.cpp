@@ -69,8 +69,9 @@ void present() {
     }, page->rgba, Device::WIDTH, Device::HEIGHT);
 }
 
-void show_script_error(const std::string& message) {
-    EM_ASM({ Module.showScriptError(UTF8ToString($0)); }, message.c_str());
+// Given every error line the script host logs; the page shows the last one.
+void show_script_error(const char* line) {
+    EM_ASM({ Module.showScriptError(UTF8ToString($0)); }, line);
 }
 
 EM_BOOL on_animation_frame(double now_ms, void*) {

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::string> heard;
 
-void listen(const std::string& message) { heard.push_back(message); }
+void listen(const char* line) { heard.push_back(line); }
 
 // Installs the listener for one test and removes it again.
 struct Listening {
@@ -22,8 +22,8 @@ struct Listening {
 
 }  // namespace
 
-// Every stored error is passed on once, as it is stored: a failed load (whatever failed) once,
-// each failing callback each time.
+// Every error line the host logs is passed on as it is logged: a failed load ends with its
+// "Failed to load" line, each failing callback logs one line each time.
 TEST(LuaErrorListener, HearsEachStoredErrorOnce) {
     Listening listening;
     struct Row {
@@ -31,12 +31,12 @@ TEST(LuaErrorListener, HearsEachStoredErrorOnce) {
         std::string source;  // empty: the file does not exist
         int updates;
         int draws;
-        size_t errors;
+        size_t lines;
     };
     const Row rows[] = {
         {"missing file", "", 0, 0, 1},
-        {"syntax error", "function draw(", 0, 0, 1},
-        {"top-level error", "error('at load')", 0, 0, 1},
+        {"syntax error", "function draw(", 0, 0, 2},
+        {"top-level error", "error('at load')", 0, 0, 2},
         {"update fails twice", "function update(e) error('in update') end", 2, 1, 2},
         {"draw fails each frame", "function draw() local t = nil; t.x = 1 end", 1, 3, 3},
         {"no error", "function update(e) return true end\nfunction draw() end", 2, 2, 0},
@@ -50,7 +50,14 @@ TEST(LuaErrorListener, HearsEachStoredErrorOnce) {
         run.init();
         for (int n = 0; n < row.updates; ++n) run.update(BUTTON_0);
         for (int n = 0; n < row.draws; ++n) run.draw();
-        ASSERT_EQ(heard.size(), row.errors) << row.name;
-        for (const std::string& message : heard) EXPECT_EQ(message, run.game->get_error_message()) << row.name;
+        ASSERT_EQ(heard.size(), row.lines) << row.name;
+        if (heard.empty()) continue;
+        const std::string& error = run.game->get_error_message();
+        const std::string& last = heard.back();
+        EXPECT_EQ(last.compare(0, 7, "LuaGame"), 0) << row.name << ": " << last;
+        // The line ends with the stored message's text, after its phase.
+        const std::string text = error.substr(error.find(": ") + 2);
+        ASSERT_GE(last.size(), text.size()) << row.name;
+        EXPECT_EQ(last.substr(last.size() - text.size()), text) << row.name << ": " << last;
     }
 }

@@ -30,7 +30,7 @@ lib.runWithPage("endless", async ({ browser, url }) => {
   const took = Date.now() - started;
   const shown = await errorText();
   lib.check(shown.includes(ERROR), `the page shows "${shown}", not the time-budget error`);
-  lib.check(shown.startsWith('Script error: update: [string "games/lua_examples/endless.lua"]:5:'),
+  lib.check(shown.startsWith('LuaGame Error [update]: [string "games/lua_examples/endless.lua"]:5:'),
             `the error does not name the callback and script: "${shown}"`);
   lib.check(log.some((line) => line.startsWith("LuaGame Error [update]:") && line.includes(ERROR)),
             `the console lacks the error line:\n${log.join("\n")}`);
