@@ -1,6 +1,7 @@
 #include "lua/lua_game.h"
 
 #include <cstdio>
+#include <utility>
 
 extern "C" {
 #include "lauxlib.h"
@@ -50,7 +51,7 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
     : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
     if (!create_state()) {
-        error_message = "Failed to create Lua state";
+        set_error("Failed to create Lua state");
         printf("LuaGame: %s\n", error_message.c_str());
         return;
     }
@@ -81,13 +82,13 @@ bool LuaGame::load_script() {
     std::string source;
     switch (read_script_file(script_path, MAX_SCRIPT_BYTES, source)) {
     case ScriptReadResult::CANNOT_OPEN:
-        error_message = "Failed to open file: " + script_path;
+        set_error("Failed to open file: " + script_path);
         return false;
     case ScriptReadResult::EMPTY:
-        error_message = "Script file is empty";
+        set_error("Script file is empty");
         return false;
     case ScriptReadResult::TOO_LARGE:
-        error_message = "Script file too large (> 64KB)";
+        set_error("Script file too large (> 64KB)");
         return false;
     case ScriptReadResult::OK:
         break;
@@ -108,10 +109,15 @@ bool LuaGame::load_script() {
     return true;
 }
 
+void LuaGame::set_error(std::string message) {
+    error_message = std::move(message);
+    ++error_count;
+}
+
 void LuaGame::report_error(const char* phase) {
     const char* text = lua_tostring(lua_state, -1);
     if (text) {
-        error_message = std::string(phase) + ": " + text;
+        set_error(std::string(phase) + ": " + text);
         printf("LuaGame Error [%s]: %s\n", phase, text);
     }
     lua_pop(lua_state, 1);

@@ -57,6 +57,7 @@ TEST(LuaGameLoad, FailureRowsLogExactLines) {
         ScriptGame run(row.path);
         EXPECT_EQ(split_lines(run.log), row.log) << row.path;
         EXPECT_EQ(run.game->get_error_message(), row.error_message);
+        EXPECT_EQ(run.game->get_error_count(), 1u);
         EXPECT_FALSE(run.game->is_loaded());
         EXPECT_TRUE(run.init().empty());
         EXPECT_TRUE(run.draw().empty());
@@ -144,6 +145,7 @@ TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
     const std::string where = "[string \"callback_errors.lua\"]:";
     EXPECT_EQ(run.init(), (Lines{"LuaGame Error [init]: " + where + "2: init failed"}));
     EXPECT_EQ(run.game->get_error_message(), "init: " + where + "2: init failed");
+    EXPECT_EQ(run.game->get_error_count(), 1u);
 
     bool changed = true;
     EXPECT_EQ(run.update(BUTTON_0, 0, 0, &changed),
@@ -155,6 +157,8 @@ TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
     EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: " + where + "10: draw failed 2"}));
     EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: " + where + "10: draw failed 2"}));
     EXPECT_EQ(run.game->get_error_message(), "draw: " + where + "10: draw failed 2");
+    // Each logged error counts, also when it repeats the last one.
+    EXPECT_EQ(run.game->get_error_count(), 4u);
     // What draw did before failing stays on the screen.
     EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{2, 0}}));
 }
@@ -177,6 +181,7 @@ TEST(LuaGameCallbacks, NonTextErrorsAreSwallowed) {
     EXPECT_TRUE(g.run.update(TOUCH_DOWN, 1, 1, &changed).empty());
     EXPECT_FALSE(changed);
     EXPECT_EQ(g.run.game->get_error_message(), "");
+    EXPECT_EQ(g.run.game->get_error_count(), 0u);
 
     FixtureGame exiting("exit_then_table_error.lua");
     EXPECT_EQ(split_lines(exiting.run.log), (Lines{BINDINGS, failed("exit_then_table_error.lua", "")}));

@@ -1,0 +1,95 @@
+#include "kelvo_run/input_recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool write_file_whole(const std::string& path, const std::string& bytes, std::string& error) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += size_t(written);
+    }
+    const int saved_errno = errno;
+    // mkstemp makes the file private; an input file is as readable as any other the user makes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0 && done == bytes.size()) done = 0;
+    if (done != bytes.size()) {
+        error = "cannot write " + path + ": " + strerror(saved_errno ? saved_errno : EIO);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool InputRecorder::open(const std::string& target, const std::string& header, std::string& error) {
+    path = target;
+    contents = header;
+    if (!write_file_whole(path, contents, error)) {
+        path.clear();
+        return false;
+    }
+    last_flush = Clock::now();
+    return true;
+}
+
+void InputRecorder::record_frame(uint64_t frame, const std::vector<WindowEvent>& events) {
+    if (!is_open() || closed) return;
+    const unsigned long long number = frame;
+    char line[64];
+    for (const WindowEvent& event : events) {
+        line[0] = 0;
+        if (event.kind == WindowEvent::MOUSE_PRESSED)
+            snprintf(line, sizeof line, "%llu touch %d %d\n", number, int(event.x), int(event.y));
+        else if (event.kind == WindowEvent::KEY_PRESSED && event.key == WindowEvent::KEY_SPACE)
+            snprintf(line, sizeof line, "%llu key0\n", number);
+        else if (event.kind == WindowEvent::KEY_PRESSED && event.key == WindowEvent::KEY_ENTER)
+            snprintf(line, sizeof line, "%llu key1\n", number);
+        else if (event.kind == WindowEvent::KEY_PRESSED && event.key == WindowEvent::KEY_ESCAPE)
+            snprintf(line, sizeof line, "%llu escape\n", number);
+        else if (event.kind == WindowEvent::CLOSED)
+            closed = true;
+        if (line[0]) {
+            contents += line;
+            dirty = true;
+        }
+    }
+    // The close request only ends the loop after the frame, wherever it came among the frame's
+    // events, so it is written last and everything else of its frame still counts.
+    if (closed) {
+        snprintf(line, sizeof line, "%llu close\n", number);
+        contents += line;
+        dirty = true;
+    }
+}
+
+bool InputRecorder::flush_if_due(Clock::time_point now, std::string& error) {
+    if (!dirty || now - last_flush < FLUSH_INTERVAL) return true;
+    last_flush = now;
+    return flush(error);
+}
+
+bool InputRecorder::flush(std::string& error) {
+    if (!is_open()) return true;
+    dirty = false;
+    return write_file_whole(path, contents, error);
+}
