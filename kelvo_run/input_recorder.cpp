@@ -82,6 +82,12 @@ void InputRecorder::record_frame(uint64_t frame, const std::vector<WindowEvent>&
     }
 }
 
+void InputRecorder::note(const std::string& comment) {
+    if (!is_open() || closed) return;
+    contents += comment;
+    dirty = true;
+}
+
 bool InputRecorder::flush_if_due(Clock::time_point now, std::string& error) {
     if (!dirty || now - last_flush < FLUSH_INTERVAL) return true;
     last_flush = now;

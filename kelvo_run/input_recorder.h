@@ -22,6 +22,8 @@ public:
     // The events frame `frame` (from 1) delivered, in order; keys other than the three are
     // not recorded.
     void record_frame(uint64_t frame, const std::vector<WindowEvent>& events);
+    // A comment line (ending in a newline) at this point of the file.
+    void note(const std::string& comment);
     // Writes the file if there is news and the last write is a second old.
     bool flush_if_due(Clock::time_point now, std::string& error);
     // Writes the file as it stands.

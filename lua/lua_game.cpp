@@ -45,7 +45,13 @@ int fetch_global(lua_State* L) {
     return 1;
 }
 
+uint64_t errors_logged_by_all = 0;
+
 }  // namespace
+
+uint64_t LuaGame::errors_logged() {
+    return errors_logged_by_all;
+}
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
@@ -112,6 +118,7 @@ bool LuaGame::load_script() {
 void LuaGame::set_error(std::string message) {
     error_message = std::move(message);
     ++error_count;
+    ++errors_logged_by_all;
 }
 
 void LuaGame::report_error(const char* phase) {

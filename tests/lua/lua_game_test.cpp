@@ -139,6 +139,7 @@ TEST(LuaGameLoad, StateCreationFailure) {
 
 // Errors in callbacks are logged once per failing call; the game keeps running.
 TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
+    const uint64_t logged_before = LuaGame::errors_logged();
     FixtureGame g("callback_errors.lua");
     ScriptGame& run = g.run;
     EXPECT_EQ(split_lines(run.log), (Lines{BINDINGS, loaded("callback_errors.lua")}));
@@ -159,6 +160,7 @@ TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
     EXPECT_EQ(run.game->get_error_message(), "draw: " + where + "10: draw failed 2");
     // Each logged error counts, also when it repeats the last one.
     EXPECT_EQ(run.game->get_error_count(), 4u);
+    EXPECT_EQ(LuaGame::errors_logged() - logged_before, 4u);
     // What draw did before failing stays on the screen.
     EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{2, 0}}));
 }
