@@ -143,3 +143,7 @@ bool LowLevelDisplaySFML::isOpen() const {
 void LowLevelDisplaySFML::close() {
     window.close();
 }
+
+void LowLevelDisplaySFML::wait_frame() {
+    sf::sleep(sf::milliseconds(16));
+}

@@ -37,6 +37,8 @@ public:
     void refresh();
     bool isOpen() const;
     void close();
+    // The fixed pause after each frame's work (16 ms); not shortened by the time the frame took.
+    void wait_frame();
 
 private:
     WindowEvent translate(const sf::Event& event) const;

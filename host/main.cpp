@@ -1,12 +1,10 @@
 #include <cstdio>
 #include <memory>
-#include <vector>
-
-#include <SFML/System.hpp>
 
 #include "host/device.h"
 #include "host/frame_loop.h"
 #include "host/low_level_display_sfml.h"
+#include "host/window_loop.h"
 
 int main() {
     // Each log line must reach a pipe or file as it happens.
@@ -23,17 +21,11 @@ int main() {
     register_all_games(device.launcher);
 
     FrameLoop loop(device.launcher, device.input, device.renderer);
-    std::vector<WindowEvent> events;
-    while (display->isOpen() && loop.is_running()) {
-        events.clear();
-        while (std::optional<WindowEvent> event = display->poll_window_event()) {
-            if (event->kind == WindowEvent::CLOSED) display->close();
-            events.push_back(*event);
-        }
-        loop.run_frame(events);
-        display->draw_buffer(device.framebuffer);
-        display->refresh();
-        sf::sleep(sf::milliseconds(16));
-    }
+    run_window_loop(
+        *display, [&] { return loop.is_running(); },
+        [&](const std::vector<WindowEvent>& events) {
+            loop.run_frame(events);
+            return device.framebuffer;
+        });
     return 0;
 }
