@@ -39,6 +39,7 @@ void translate(const WindowEvent& window_event, InputEvent& pending, const Input
             if (launcher.is_game_selected()) launcher.reset();
         }
         break;
+    case WindowEvent::EXPOSED:
     case WindowEvent::OTHER:
         break;
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 #include "host/framebuffer_rgba.h"
@@ -109,6 +108,12 @@ WindowEvent LowLevelDisplaySFML::translate(const sf::Event& event) const {
         case sf::Keyboard::Escape: return WindowEvent::key_pressed(WindowEvent::KEY_ESCAPE);
         default: return WindowEvent::key_pressed(WindowEvent::KEY_OTHER);
         }
+    // SFML reports no exposure of the window; these are the events after which its contents
+    // may be gone (a resize discards them, focus and the pointer return when it is uncovered).
+    case sf::Event::Resized:
+    case sf::Event::GainedFocus:
+    case sf::Event::MouseEntered:
+        return WindowEvent::exposed();
     default:
         return WindowEvent::other();
     }
@@ -121,10 +126,6 @@ std::optional<WindowEvent> LowLevelDisplaySFML::poll_window_event() {
 }
 
 void LowLevelDisplaySFML::draw_buffer(const uint8_t* buffer) {
-    const size_t bytes = (size_t(width) * height + 7) / 8;
-    // An unchanged frame needs no conversion and no upload: the texture already holds it.
-    if (last_frame.size() == bytes && memcmp(last_frame.data(), buffer, bytes) == 0) return;
-    last_frame.assign(buffer, buffer + bytes);
     framebuffer_to_rgba(buffer, width, height, rgba.data());
     texture.update(rgba.data());
 }

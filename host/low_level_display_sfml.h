@@ -48,6 +48,5 @@ private:
     sf::RenderWindow window;
     sf::Texture texture;
     std::unique_ptr<sf::Sprite> sprite;
-    std::vector<uint8_t> rgba;          // reused from frame to frame
-    std::vector<uint8_t> last_frame;    // the frame last uploaded, to skip identical uploads
+    std::vector<uint8_t> rgba;  // reused from frame to frame
 };

@@ -22,7 +22,7 @@ int main() {
 
     FrameLoop loop(device.launcher, device.input, device.renderer);
     run_window_loop(
-        *display, [&] { return loop.is_running(); },
+        *display, sizeof device.framebuffer, [&] { return loop.is_running(); },
         [&](const std::vector<WindowEvent>& events) {
             loop.run_frame(events);
             return device.framebuffer;

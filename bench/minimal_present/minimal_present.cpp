@@ -1,5 +1,5 @@
 // The least a program can do to show a 400 x 300 image: upload it to a texture and present it
-// every 16 ms. scripts/compare_idle_cpu.sh measures the emulator's idle menu against it.
+// every 16 ms. scripts/compare_idle_cpu.sh measures the emulator, idle and busy, against it.
 #include <SFML/Graphics.hpp>
 
 #include <cstdint>

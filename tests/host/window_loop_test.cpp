@@ -42,7 +42,7 @@ TEST(WindowLoop, EachFrameRunsWithItsEventsAndIsPresented) {
     uint8_t picture = 0;
     std::vector<size_t> event_counts;
     run_window_loop(
-        display, [] { return true; },
+        display, 1, [] { return true; },
         [&](const std::vector<WindowEvent>& events) {
             event_counts.push_back(events.size());
             display.journal.push_back("frame");
@@ -63,11 +63,13 @@ TEST(WindowLoop, EndsWhenTheRunDoes) {
     uint8_t picture = 7;
     int frames = 0;
     run_window_loop(
-        display, [&] { return frames < 2; },
+        display, 1, [&] { return frames < 2; },
         [&](const std::vector<WindowEvent>&) {
             ++frames;
             return &picture;
         });
     EXPECT_EQ(frames, 2);
     EXPECT_TRUE(display.isOpen());
+    // The second frame shows what the window already holds.
+    EXPECT_EQ(display.journal, (std::vector<std::string>{"draw 7", "refresh", "wait", "wait"}));
 }

@@ -9,6 +9,7 @@
 #   rw_start_game NAME [keys]   start a game from the menu (sets $RW_START_FRAMES)
 #   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
+#   rw_expect_screen_at_once NAME FRAME...  the same, on the first screenshot after the input
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
 #   rw_close_window             ask the window to close; rw_wait_exit STATUS checks the status
 #                               (and that no glyph errors were logged)
@@ -187,6 +188,13 @@ rw_expect_screen() {
         $RW_COMPARE "$want" "$got" "$KELVO_ARTIFACTS/$name.diff.png" 2>/dev/null || true
         rw_fail "screen \"$name\" differs from the core's framebuffer in $RW_DIFFERENT pixels"
     fi
+}
+
+# An input's effect is presented in the frame that handled it: the one screenshot taken after the
+# input settled must already show it (a present held back to the half-second keep-alive would
+# not).
+rw_expect_screen_at_once() {
+    RW_TIMEOUT=0 rw_expect_screen "$@"
 }
 
 rw_screen_matches() {

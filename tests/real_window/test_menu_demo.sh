@@ -37,7 +37,7 @@ rw_expect_screen menu_after_three_taps -
 
 rw_start_game "Demo Game"
 rw_click 200 200
-rw_expect_screen demo_one_tap $demo click:200:200
+rw_expect_screen_at_once demo_one_tap $demo click:200:200
 rw_key Escape
 rw_wait_log_count "Launcher reset - returning to menu" 2
 rw_expect_screen menu_after_escape -

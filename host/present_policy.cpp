@@ -1,0 +1,17 @@
+#include "host/present_policy.h"
+
+#include <cstring>
+
+void PresentPolicy::note_window_event(const WindowEvent& event) {
+    if (event.kind == WindowEvent::EXPOSED) picture_lost = true;
+}
+
+bool PresentPolicy::should_present(const uint8_t* frame, size_t bytes, Clock::time_point now) {
+    const bool same =
+        !shown.empty() && shown.size() == bytes && memcmp(shown.data(), frame, bytes) == 0;
+    if (same && !picture_lost && now - shown_at < KEEP_ALIVE) return false;
+    if (!same) shown.assign(frame, frame + bytes);
+    shown_at = now;
+    picture_lost = false;
+    return true;
+}

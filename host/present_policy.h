@@ -1,0 +1,28 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/window_event.h"
+
+// Decides which finished frames reach the window. Presenting costs far more than drawing a
+// frame, so a frame is shown only when it differs from the one last shown, when the window may
+// have lost its picture, or when KEEP_ALIVE has passed since the last present (for a picture
+// lost without an event saying so). Nothing else about the frame loop depends on it.
+class PresentPolicy {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds KEEP_ALIVE{500};
+
+    // Every window event of the frame; an EXPOSED one makes the next frame be shown.
+    void note_window_event(const WindowEvent& event);
+    // Whether the frame of `bytes` bytes at `frame` is to be presented at `now`; a frame it
+    // answers true for counts as shown from then on.
+    bool should_present(const uint8_t* frame, size_t bytes, Clock::time_point now);
+
+private:
+    std::vector<uint8_t> shown;  // empty until the first present
+    Clock::time_point shown_at;
+    bool picture_lost = false;
+};
