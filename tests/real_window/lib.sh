@@ -4,7 +4,8 @@
 #
 #   rw_start_xvfb               start a private X server (skips the test if Xvfb is missing)
 #   rw_start_emulator           start the program with stdout through a pipe into $RW_LOG
-#   rw_find_window              wait for the window, set $RW_WINDOW
+#   rw_start_program PROG ARG...  the same for another program (kelvo_run --window ...)
+#   rw_find_window              wait for the window titled $RW_TITLE, set $RW_WINDOW
 #   rw_row NAME                 menu row of the game NAME, from the program's registration log
 #   rw_start_game NAME [keys]   start a game from the menu (sets $RW_START_FRAMES)
 #   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
@@ -30,6 +31,7 @@ RW_XVFB_PID=""
 RW_PID=""
 RW_WINDOW=""
 RW_SCALE=1   # window pixels per framebuffer pixel, once a test has enlarged the window
+RW_TITLE="kelvo Emulator"
 
 rw_fail() {
     echo "FAIL: $*" >&2
@@ -66,14 +68,19 @@ rw_start_xvfb() {
     export DISPLAY=":$number"
 }
 
-rw_start_emulator() {
+rw_start_program() {
     : >"$RW_LOG"
+    rm -f "$RW_STATUS" "$KELVO_ARTIFACTS/pid"
     # The log goes through a pipe, so lines only show up while the program runs if it flushes
     # each one.
-    ( "$KELVO_EMULATOR" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; wait $!; echo $? >"$RW_STATUS" ) \
+    ( "$@" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; wait $!; echo $? >"$RW_STATUS" ) \
         | cat >"$RW_LOG" &
     for _ in $(seq 50); do [ -s "$KELVO_ARTIFACTS/pid" ] && break; sleep 0.1; done
     RW_PID=$(cat "$KELVO_ARTIFACTS/pid")
+}
+
+rw_start_emulator() {
+    rw_start_program "$KELVO_EMULATOR"
 }
 
 # rw_until COMMAND ARG...: runs the command until it succeeds, for up to $RW_TIMEOUT seconds.
@@ -86,12 +93,12 @@ rw_until() {
 }
 
 rw_window_found() {
-    RW_WINDOW=$(xdotool search --name "^kelvo Emulator\$" 2>/dev/null | head -n 1)
+    RW_WINDOW=$(xdotool search --name "^$RW_TITLE\$" 2>/dev/null | head -n 1)
     [ -n "$RW_WINDOW" ]
 }
 
 rw_find_window() {
-    rw_until rw_window_found || rw_fail "no window titled \"kelvo Emulator\""
+    rw_until rw_window_found || rw_fail "no window titled \"$RW_TITLE\""
     # Screenshots only hold what lies on the screen: keep room for a resized window.
     xdotool windowmove --sync "$RW_WINDOW" 0 0 2>/dev/null || true
     xdotool windowfocus --sync "$RW_WINDOW" 2>/dev/null || true
