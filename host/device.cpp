@@ -20,13 +20,21 @@ GameFactory factory_of() {
 
 }  // namespace
 
+void register_builtin_games(const GameRegistrar& registrar) {
+    registrar("Tic-Tac-Toe", "Classic 2-player game", factory_of<TicTacToeGame>());
+    registrar("Tycora", "Classic property trading game", factory_of<TycoraGame>());
+    registrar("Demo Game", "Simple test game", factory_of<DemoGame>());
+}
+
 void register_builtin_games(GameLauncher& launcher) {
-    launcher.register_game("Tic-Tac-Toe", "Classic 2-player game", factory_of<TicTacToeGame>());
-    launcher.register_game("Tycora", "Classic property trading game", factory_of<TycoraGame>());
-    launcher.register_game("Demo Game", "Simple test game", factory_of<DemoGame>());
+    register_builtin_games(registrar_of(launcher));
+}
+
+void register_all_games(const GameRegistrar& registrar) {
+    LuaGameLoader::register_all_games(registrar);
+    register_builtin_games(registrar);
 }
 
 void register_all_games(GameLauncher& launcher) {
-    LuaGameLoader::register_all_games(launcher);
-    register_builtin_games(launcher);
+    register_all_games(registrar_of(launcher));
 }

@@ -5,6 +5,7 @@
 #include "graphics/low_level_gui.h"
 #include "graphics/low_level_render.h"
 #include "host/input_manager.h"
+#include "lua/lua_game_loader_emulator.h"
 
 // The emulated device without its window: framebuffer, renderer, widget toolkit, input manager
 // and launcher, created in that order and released in reverse.
@@ -24,5 +25,7 @@ struct Device {
 
 // Registers the script games found on disk, then the built-in games, in menu order.
 void register_all_games(GameLauncher& launcher);
+void register_all_games(const GameRegistrar& registrar);
 // The built-in games only: "Tic-Tac-Toe", "Tycora", "Demo Game".
 void register_builtin_games(GameLauncher& launcher);
+void register_builtin_games(const GameRegistrar& registrar);

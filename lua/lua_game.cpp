@@ -11,6 +11,7 @@ extern "C" {
 
 #include "lua/lua_bindings.h"
 #include "lua/script_sandbox.h"
+#include "lua/script_seed.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int set_up_state(lua_State* L) {
         luaL_requiref(L, library.name, library.func, 1);
         lua_pop(L, 1);
     }
+    apply_script_random_seed(L);
     restrict_script_libraries(L);
     lua_bindings_register(L, game);
     return 0;
@@ -45,12 +47,13 @@ int fetch_global(lua_State* L) {
     return 1;
 }
 
-uint64_t errors_logged_by_all = 0;
+// Every LuaGame of the process, for the runner's count of script errors.
+uint64_t logged_errors = 0;
 
 }  // namespace
 
 uint64_t LuaGame::errors_logged() {
-    return errors_logged_by_all;
+    return logged_errors;
 }
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
@@ -61,7 +64,10 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
         printf("LuaGame: %s\n", error_message.c_str());
         return;
     }
+    const uint64_t errors_before = logged_errors;
     loaded = load_script();
+    // A script that did not load is one error, whether or not an error line came first.
+    if (!loaded && logged_errors == errors_before) ++logged_errors;
     if (loaded)
         printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
     else
@@ -118,7 +124,7 @@ bool LuaGame::load_script() {
 void LuaGame::set_error(std::string message) {
     error_message = std::move(message);
     ++error_count;
-    ++errors_logged_by_all;
+    ++logged_errors;
 }
 
 void LuaGame::report_error(const char* phase) {

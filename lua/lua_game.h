@@ -35,10 +35,12 @@ public:
     // Errors logged so far (each one replaced error_message); a watcher compares counts to see
     // a new error even when its text repeats the last one.
     uint32_t get_error_count() const { return error_count; }
+    bool is_loaded() const { return loaded; }
+    // The most the script's state has held at once, in bytes.
+    size_t memory_peak() const { return limits.memory_peak; }
 
     // Script errors logged by every LuaGame so far; a script that did not load counts once.
     static uint64_t errors_logged();
-    bool is_loaded() const { return loaded; }
 
 private:
     bool create_state();

@@ -115,7 +115,27 @@ bool LuaGameLoader::parse_metadata(const char* script_path, char* name, char* de
     return true;
 }
 
+void LuaGameLoader::register_script(const GameRegistrar& registrar, const std::string& path) {
+    LuaGameFactoryData* data = new LuaGameFactoryData();
+    copy_cut(data->script_path, path.data(), path.size(), PATH_MAX_CHARS);
+    parse_metadata(path.c_str(), data->name, data->description);
+    printf("LuaGameLoader: Found %s - '%s'\n", fs::path(path).filename().c_str(), data->name);
+    factory_data_list.push_back(data);
+    const char* description = data->description[0] ? data->description : DEFAULT_DESCRIPTION;
+    registrar(data->name, description, factory_for(data));
+}
+
+GameRegistrar registrar_of(GameLauncher& launcher) {
+    return [&launcher](const char* name, const char* description, GameFactory factory) {
+        launcher.register_game(name, description, std::move(factory));
+    };
+}
+
 int32_t LuaGameLoader::register_all_games(GameLauncher& launcher) {
+    return register_all_games(registrar_of(launcher));
+}
+
+int32_t LuaGameLoader::register_all_games(const GameRegistrar& registrar) {
     printf("LuaGameLoader: Scanning games/lua_examples directory for .lua scripts...\n");
     const char* folder = find_script_folder();
     if (!folder) {
@@ -134,16 +154,7 @@ int32_t LuaGameLoader::register_all_games(GameLauncher& launcher) {
             if (ec) break;
             continue;
         }
-        const std::string file_name = it->path().filename().string();
-        const std::string path = std::string(folder) + "/" + file_name;
-
-        LuaGameFactoryData* data = new LuaGameFactoryData();
-        copy_cut(data->script_path, path.data(), path.size(), PATH_MAX_CHARS);
-        parse_metadata(path.c_str(), data->name, data->description);
-        printf("LuaGameLoader: Found %s - '%s'\n", file_name.c_str(), data->name);
-        factory_data_list.push_back(data);
-        const char* description = data->description[0] ? data->description : DEFAULT_DESCRIPTION;
-        launcher.register_game(data->name, description, factory_for(data));
+        register_script(registrar, std::string(folder) + "/" + it->path().filename().string());
         ++count;
     }
     if (ec) {

@@ -36,7 +36,9 @@ void* limited_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
          nsize - old_size > limits->memory_limit - limits->memory_used))
         return nullptr;
     void* block = realloc(ptr, nsize);
-    if (block) limits->memory_used = limits->memory_used - old_size + nsize;
+    if (!block) return nullptr;
+    limits->memory_used = limits->memory_used - old_size + nsize;
+    if (limits->memory_used > limits->memory_peak) limits->memory_peak = limits->memory_used;
     return block;
 }
 
@@ -71,6 +73,7 @@ size_t script_memory_limit() {
 lua_State* new_limited_state(ScriptLimits* limits) {
     limits->memory_limit = next_memory_limit;
     limits->memory_used = 0;
+    limits->memory_peak = 0;
     limits->enforce_memory = true;
     lua_State* L = lua_newstate(limited_alloc, limits);
     limits->enforce_memory = false;

@@ -12,6 +12,7 @@ struct ScriptLimits {
     static constexpr std::chrono::milliseconds TIME_LIMIT{1000};
 
     size_t memory_used = 0;
+    size_t memory_peak = 0;
     size_t memory_limit = DEFAULT_MEMORY_LIMIT;
     bool enforce_memory = false;
     std::chrono::steady_clock::time_point deadline{};

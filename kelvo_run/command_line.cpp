@@ -1,0 +1,167 @@
+#include "kelvo_run/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+extern "C" {
+#include "lua.h"
+}
+
+const char* const HELP_TEXT = R"(NAME
+    kelvo_run - run a kelvo game without a window, from a file of timed input
+
+SYNOPSIS
+    kelvo_run [OPTIONS] [GAME]
+
+DESCRIPTION
+    Runs the emulator's device frame by frame, exactly as kelvo_emulator does, but with no
+    window: the input comes from a file, the screen can be written as PNG pictures and an
+    animated GIF, and frames can be checked against expected pictures. No display or X
+    server is needed, so a game's behaviour can be tested in CI.
+
+    GAME is a script file (a path ending in .lua) or a built-in game's menu name
+    (Tic-Tac-Toe, Tycora, Demo Game; case does not matter). The menu then holds that one
+    entry and the run begins with it started, as if chosen in the menu; Escape returns to a
+    one-row menu. Without GAME the run starts at the menu, with the script games found from
+    the current folder as the emulator finds them, and the built-in games.
+
+OPTIONS
+    --frames N    Frames to run, 1 to 100000000. Default: one frame past the input file's
+                  last line, and at least 1. A close event ends the run sooner.
+    --input FILE  The timed input (below); - reads standard input.
+    --png FILE    Write the last frame as a PNG picture.
+    --gif FILE    Write the whole run as a looping animated GIF at the emulator's pace of
+                  60 frames a second; each stored frame holds only what changed.
+    --scale K     Draw PNG and GIF captures K times larger, 1 to 8. Default: 1.
+    --seed S      Seed every random source a game can see: math.random in scripts (seeded
+                  before the script's top level runs) and the board game's dice, 0 to
+                  4294967295. Default: 1, so every run can be replayed.
+    --list        Print the menu rows the emulator would show from the current folder, one
+                  "NAME - DESCRIPTION" a line, and exit.
+    --quiet       No log lines from the games on standard output (errors still go to
+                  standard error).
+    --stats       After the run, print the mean and worst time of update and draw, the frame
+                  of the worst call, and the peak memory of the script state.
+    -h, --help    Print this page and exit.
+    --version     Print the version and exit.
+
+INPUT FILE
+    One event a line:  FRAME EVENT [ARGUMENTS]
+    FRAME is the frame number (the first frame is 1) or +N, N frames after the line before
+    (+0 is the same frame). Frames never go back. Several events on one frame are delivered
+    as several window events in one emulator frame: the last key or touch wins, Escape acts
+    at once. # starts a comment; blank lines are ignored.
+
+        touch X Y        a mouse press at screen pixel (X, Y), 0 to 399 and 0 to 299
+        key0             Space (KEY0)
+        key1             Enter (KEY1)
+        escape           Escape: ends the running game
+        close            the window's close request: the run ends after this frame
+        shot FILE.png    after this frame is drawn, write it as a PNG
+        expect FILE.png  after this frame is drawn, it must equal FILE.png
+
+    Relative FILE paths are taken from the input file's folder; they hold no spaces. An
+    expected picture may be of any PNG colour type; a pixel is lit when its grey level is at
+    least half. It is the screen's size or 2 to 8 times that (a shot taken with --scale).
+    A frame that differs is reported as
+        FILE:LINE: frame F differs from FILE.png in N pixels (first at X,Y)
+    and FILE.diff.png is written beside the expected picture: the frame, with pixels lit
+    only in the frame in red and pixels lit only in the expected picture in blue. The run
+    goes on, so every expectation is checked. A line that does not parse is reported as
+    FILE:LINE: what is wrong, and nothing runs.
+
+OUTPUT
+    Games log to standard output. Diagnostics go to standard error; its last line sums the
+    run up: frames run, script errors, expectations passed and failed, the seed, and the
+    speed in frames per second. Every output file appears whole or not at all.
+
+EXIT STATUS
+    0  the run had no script error and no failed expectation
+    1  a script error was logged (a script that does not load counts) or an expectation
+       failed
+    2  bad usage, an unreadable or bad input file or picture, a game that does not exist,
+       or an output that cannot be written
+
+EXAMPLE
+    From the project's folder, play Snake for two seconds, keep its last picture and a GIF:
+
+        cat > snake.txt <<'END'
+        30   key1             # turn right after half a second
+        +60  key0             # and left again a second later
+        +30  shot snake.png
+        END
+        build/kelvo_run games/lua_examples/snake.lua --input snake.txt --gif snake.gif
+
+    Then turn the shot into an expectation and run again: the exit status is 0 while the
+    game still draws that frame, and 1 with a message and snake.diff.png once it does not.
+
+        sed -i 's/shot snake.png/expect snake.png/' snake.txt
+        build/kelvo_run games/lua_examples/snake.lua --input snake.txt; echo $?
+)";
+
+std::string version_line() {
+    return std::string("kelvo_run 1.0 (") + LUA_RELEASE + ", 32-bit numbers)";
+}
+
+namespace {
+
+// A whole number from `low` to `high`, with a message that says so.
+CLI::Validator whole_number(long long low, long long high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            const std::string wanted = "needs a whole number from " + range + ", not '" + text + "'";
+            if (text.empty() || text.size() > 19) return wanted;
+            for (char c : text)
+                if (c < '0' || c > '9') return wanted;
+            const long long value = std::stoll(text);
+            return value < low || value > high ? wanted : std::string();
+        },
+        range);
+}
+
+CLI::Validator file_name() {
+    return CLI::Validator(
+        [](std::string& text) { return text.empty() ? std::string("needs a file name") : ""; },
+        "FILE");
+}
+
+}  // namespace
+
+int parse_command_line(int argc, const char* const* argv, RunOptions& options, std::ostream& out,
+                       std::ostream& err) {
+    CLI::App app("Runs a kelvo game without a window.", "kelvo_run");
+    app.set_help_flag();
+    bool help = false;
+    bool version = false;
+    int64_t frames = 0;
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_option("--frames", frames)->check(whole_number(1, RunOptions::MAX_FRAMES));
+    app.add_option("--input", options.input_path)->check(file_name());
+    app.add_option("--png", options.png_path)->check(file_name());
+    app.add_option("--gif", options.gif_path)->check(file_name());
+    app.add_option("--scale", options.scale)->check(whole_number(1, RunOptions::MAX_SCALE));
+    app.add_option("--seed", options.seed)->check(whole_number(0, UINT32_MAX));
+    app.add_flag("--list", options.list);
+    app.add_flag("--quiet", options.quiet);
+    app.add_flag("--stats", options.stats);
+    app.add_option("GAME", options.game);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        err << "kelvo_run: " << error.what() << " (see kelvo_run --help)\n";
+        return 2;
+    }
+    if (help) {
+        out << HELP_TEXT;
+        return 0;
+    }
+    if (version) {
+        out << version_line() << "\n";
+        return 0;
+    }
+    if (app.count("--frames")) options.frames = frames;
+    return -1;
+}

@@ -1,0 +1,16 @@
+# kelvo_run: the headless runner. Its units form kelvo_run_core, which the tests and the
+# benchmarks link; the program itself is main.cpp over it. No window library is linked.
+find_package(PNG REQUIRED)
+find_package(GIF REQUIRED)
+find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
+
+file(GLOB kelvo_run_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(FILTER kelvo_run_sources EXCLUDE REGEX "/kelvo_run/main\\.cpp$")
+add_library(kelvo_run_core STATIC ${kelvo_run_sources})
+target_compile_options(kelvo_run_core PRIVATE -Wall -Wextra)
+target_include_directories(kelvo_run_core PUBLIC ${CLI11_INCLUDE_DIR})
+target_link_libraries(kelvo_run_core PUBLIC kelvo_core PNG::PNG GIF::GIF)
+
+add_executable(kelvo_run ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_compile_options(kelvo_run PRIVATE -Wall -Wextra)
+target_link_libraries(kelvo_run PRIVATE kelvo_run_core)

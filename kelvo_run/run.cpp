@@ -1,0 +1,321 @@
+#include "kelvo_run/run.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "games/tycora/tycora_game.h"
+#include "kelvo_run/output_file.h"
+#include "kelvo_run/png_io.h"
+#include "kelvo_run/stdout_silencer.h"
+#include "lua/lua_game.h"
+#include "lua/script_seed.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WIDTH = Device::WIDTH;
+constexpr int HEIGHT = Device::HEIGHT;
+
+uint32_t run_seed = 1;
+unsigned int seed_of_run() { return run_seed; }
+
+std::string counted(int64_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+bool is_script_path(const std::string& game) {
+    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
+}
+
+// FILE.png becomes FILE.diff.png.
+std::string diff_path_of(const std::string& expected_path) {
+    return expected_path.substr(0, expected_path.size() - 4) + ".diff.png";
+}
+
+// Whether `picture` is the screen at some scale, and which.
+int scale_of(const Picture& picture) {
+    const int scale = picture.width / WIDTH;
+    if (scale < 1 || scale > RunOptions::MAX_SCALE || picture.width != WIDTH * scale ||
+        picture.height != HEIGHT * scale)
+        return 0;
+    return scale;
+}
+
+std::string size_of(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
+Run::Run(const RunOptions& options, std::ostream& out, std::ostream& err)
+    : options(options), out(out), err(err) {}
+
+Run::~Run() {
+    // The game goes before the seeds it was given are forgotten.
+    loop.reset();
+    device_owner.reset();
+    TycoraGame::seed_source = &TycoraGame::clock_seed;
+    clear_script_random_seed();
+}
+
+uint64_t Run::script_errors() const {
+    return LuaGame::errors_logged() - errors_before;
+}
+
+std::string Run::where(const InputLine& line) const {
+    return script.file_name + ":" + std::to_string(line.line);
+}
+
+bool Run::load_inputs() {
+    std::vector<std::string> problems;
+    if (!options.input_path.empty()) read_input_script(options.input_path, script, problems);
+    std::string error;
+    for (const InputLine& line : script.lines) {
+        if (line.kind == InputLine::SHOT && !check_writable(line.path, error))
+            problems.push_back(where(line) + ": " + error);
+        if (line.kind == InputLine::EXPECT && !expected.count(line.path)) {
+            Picture picture;
+            // Larger than any capture: only its size matters, for the message.
+            const uint64_t most = uint64_t(WIDTH) * HEIGHT * RunOptions::MAX_SCALE *
+                                  RunOptions::MAX_SCALE;
+            if (read_png(line.path, picture, error, most))
+                expected.emplace(line.path, std::move(picture));
+            else
+                problems.push_back(where(line) + ": " + error);
+        }
+    }
+    if (!options.png_path.empty() && !check_writable(options.png_path, error))
+        problems.push_back("kelvo_run: " + error);
+    if (problems.empty() && !options.gif_path.empty()) {
+        gif = std::make_unique<GifWriter>();
+        if (!gif->open(options.gif_path, WIDTH, HEIGHT, options.scale, error))
+            problems.push_back("kelvo_run: " + error);
+    }
+    for (const std::string& problem : problems) err << problem << "\n";
+    return problems.empty();
+}
+
+bool Run::register_games() {
+    GameLauncher& launcher = device_owner->launcher;
+    const GameRegistrar registrar = [&](const char* name, const char* description,
+                                        GameFactory factory) {
+        launcher.register_game(name, description,
+                               options.stats ? timed_factory(std::move(factory), stats)
+                                             : std::move(factory));
+    };
+    if (options.game.empty()) {
+        register_all_games(registrar);
+        return true;
+    }
+    if (is_script_path(options.game)) {
+        std::error_code ec;
+        std::ifstream file(options.game);
+        if (!file || fs::is_directory(options.game, ec)) {
+            err << "kelvo_run: cannot read " << options.game << ": "
+                << (file ? strerror(EISDIR) : strerror(errno)) << "\n";
+            return false;
+        }
+        LuaGameLoader::register_script(registrar, options.game);
+    } else {
+        std::vector<GameEntry> builtins;
+        register_builtin_games([&](const char* name, const char* description, GameFactory f) {
+            builtins.push_back(GameEntry{name, description, std::move(f)});
+        });
+        auto found = std::find_if(builtins.begin(), builtins.end(), [&](const GameEntry& entry) {
+            return strcasecmp(entry.name, options.game.c_str()) == 0;
+        });
+        if (found == builtins.end()) {
+            err << "kelvo_run: no game called '" << options.game
+                << "'; give a script ending in .lua or one of:";
+            for (const GameEntry& entry : builtins) err << " '" << entry.name << "'";
+            err << "\n";
+            return false;
+        }
+        registrar(found->name, found->description, found->factory);
+    }
+    // Started as if chosen in the menu: the one row is highlighted, KEY1 starts it.
+    InputEvent start{};
+    start.type = BUTTON_1;
+    start.valid = true;
+    launcher.update(start);
+    return true;
+}
+
+int Run::begin() {
+    if (!load_inputs()) return 2;
+    limit = options.frames ? *options.frames : std::max<int64_t>(1, script.last_frame() + 1);
+    run_seed = options.seed;
+    TycoraGame::seed_source = &seed_of_run;
+    set_script_random_seed(options.seed);
+    errors_before = LuaGame::errors_logged();
+    device_owner = std::make_unique<Device>();
+    if (!register_games()) {
+        if (gif) gif.reset();
+        return 2;
+    }
+    loop = std::make_unique<FrameLoop>(device_owner->launcher, device_owner->input,
+                                       device_owner->renderer);
+    return 0;
+}
+
+bool Run::run_frame(const std::vector<WindowEvent>& extra) {
+    if (over || !loop) return false;
+    const auto start = std::chrono::steady_clock::now();
+    ++frame;
+    events.clear();
+    captures.clear();
+    for (; next_line < script.lines.size() && script.lines[next_line].frame == frame; ++next_line) {
+        const InputLine& line = script.lines[next_line];
+        if (line.is_capture())
+            captures.push_back(&line);
+        else
+            events.push_back(line.window_event());
+    }
+    events.insert(events.end(), extra.begin(), extra.end());
+    stats.frame = frame;
+    loop->run_frame(events);
+
+    const uint8_t* framebuffer = device_owner->framebuffer;
+    if (after_frame) after_frame(frame, framebuffer);
+    for (const InputLine* line : captures) {
+        if (line->kind == InputLine::SHOT)
+            take_shot(*line);
+        else
+            check_expectation(*line);
+    }
+    if (gif) gif->add_frame(framebuffer);
+    over = !loop->is_running() || frame >= limit;
+    frame_time += std::chrono::steady_clock::now() - start;
+    return !over;
+}
+
+void Run::take_shot(const InputLine& line) {
+    std::string error;
+    const Picture picture =
+        capture_framebuffer(device_owner->framebuffer, WIDTH, HEIGHT, options.scale);
+    if (!write_png(line.path, picture, error)) {
+        err << where(line) << ": " << error << "\n";
+        output_failed = true;
+    }
+}
+
+void Run::check_expectation(const InputLine& line) {
+    const Picture& wanted = expected.at(line.path);
+    const int scale = scale_of(wanted);
+    if (!scale) {
+        err << where(line) << ": frame " << frame << ": " << line.path << " is "
+            << size_of(wanted.width, wanted.height) << " pixels, but the frame is "
+            << size_of(WIDTH, HEIGHT) << " (or 2 to " << RunOptions::MAX_SCALE
+            << " times that in each direction)\n";
+        ++failed;
+        return;
+    }
+    const Picture seen = capture_framebuffer(device_owner->framebuffer, WIDTH, HEIGHT, scale);
+    int64_t differing = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < seen.lit.size(); ++i) {
+        if (seen.lit[i] == wanted.lit[i]) continue;
+        if (differing++ == 0) first = i;
+    }
+    if (differing == 0) {
+        ++passed;
+        return;
+    }
+    ++failed;
+    err << where(line) << ": frame " << frame << " differs from " << line.path << " in "
+        << differing << (differing == 1 ? " pixel" : " pixels") << " (first at "
+        << first % size_t(seen.width) << "," << first / size_t(seen.width) << ")\n";
+    std::string error;
+    if (!write_diff_png(diff_path_of(line.path), seen, wanted, error))
+        err << where(line) << ": " << error << "\n";
+}
+
+void Run::print_stats() {
+    const auto report = [&](const char* name, const CallbackTimes& times) {
+        char text[160];
+        if (times.calls == 0)
+            snprintf(text, sizeof text, "%s: no calls", name);
+        else
+            snprintf(text, sizeof text,
+                     "%s: %" PRId64 " calls, mean %.1f µs, worst %.1f µs at frame %" PRId64, name,
+                     times.calls, times.mean_us(), times.worst_us, times.worst_frame);
+        out << text << "\n";
+    };
+    report("update", stats.update);
+    report("draw", stats.draw);
+    if (stats.script_ran)
+        out << "script memory: peak " << stats.memory_peak() << " bytes\n";
+    else
+        out << "script memory: no script game ran\n";
+    out.flush();
+}
+
+int Run::finish() {
+    for (; next_line < script.lines.size(); ++next_line) {
+        const InputLine& line = script.lines[next_line];
+        if (!line.is_capture()) continue;
+        err << where(line) << ": frame " << line.frame << " was not reached (the run ended after "
+            << counted(frame, "frame") << "); " << (line.kind == InputLine::SHOT ? "no shot taken" : "expectation failed") << "\n";
+        if (line.kind == InputLine::EXPECT) ++failed;
+    }
+    std::string error;
+    if (!options.png_path.empty() && device_owner) {
+        const Picture picture =
+            capture_framebuffer(device_owner->framebuffer, WIDTH, HEIGHT, options.scale);
+        if (!write_png(options.png_path, picture, error)) {
+            err << "kelvo_run: " << error << "\n";
+            output_failed = true;
+        }
+    }
+    if (gif && !gif->close(error)) {
+        err << "kelvo_run: " << error << "\n";
+        output_failed = true;
+    }
+    gif.reset();
+    if (options.stats) print_stats();
+
+    const uint64_t errors = script_errors();
+    const double seconds = std::chrono::duration<double>(frame_time).count();
+    char speed[64];
+    snprintf(speed, sizeof speed, "%.0f frames/s", seconds > 0 ? double(frame) / seconds : 0.0);
+    err << "kelvo_run: " << counted(frame, "frame") << ", " << counted(int64_t(errors), "script error")
+        << ", " << counted(passed, "expectation") << " passed, " << failed << " failed, seed "
+        << options.seed << ", " << speed << std::endl;
+    if (output_failed) return 2;
+    return errors > 0 || failed > 0 ? 1 : 0;
+}
+
+int list_games(std::ostream& out) {
+    std::vector<std::string> rows;
+    {
+        // Discovery logs what it finds; only the rows are wanted here.
+        StdoutSilencer silence;
+        register_all_games([&](const char* name, const char* description, GameFactory) {
+            rows.push_back(std::string(name) + " - " + description);
+        });
+    }
+    for (const std::string& row : rows) out << row << "\n";
+    return 0;
+}
+
+int run_program(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.list) return list_games(out);
+    Run run(options, out, err);
+    std::optional<StdoutSilencer> silence;
+    if (options.quiet) silence.emplace();
+    const int status = run.begin();
+    if (status != 0) return status;
+    while (run.run_frame()) {
+    }
+    silence.reset();
+    return run.finish();
+}

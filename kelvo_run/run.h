@@ -1,0 +1,92 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/device.h"
+#include "host/frame_loop.h"
+#include "kelvo_run/gif_writer.h"
+#include "kelvo_run/input_script.h"
+#include "kelvo_run/picture.h"
+#include "kelvo_run/run_options.h"
+#include "kelvo_run/timed_game.h"
+
+// One run of a game as the options describe it: the device and its launcher, the timed input,
+// and what is captured and checked after each frame. Frames go through the emulator's own
+// FrameLoop with the same window events the emulator would see, so a game runs here exactly
+// as it runs in the window.
+//
+// A front end calls begin(), then run_frame() until it returns false, then finish(). A
+// windowed front end passes its window's events to run_frame() and presents the framebuffer
+// between frames.
+class Run {
+public:
+    Run(const RunOptions& options, std::ostream& out, std::ostream& err);
+    ~Run();
+
+    // Reads the input file and the expected pictures, checks that every output can be written,
+    // builds the device and starts the game. 0 when the run can go ahead; otherwise 2 after
+    // the reasons were written to `err`, and nothing has run.
+    int begin();
+    // Runs the next frame with the input file's events for it followed by `extra`; then the
+    // after_frame hook, the frame's shots and expectations, and the GIF frame. False when the
+    // run is over: the frame count is reached or a close request was seen.
+    bool run_frame(const std::vector<WindowEvent>& extra = {});
+    // Writes --png and the GIF, reports what was never reached, prints --stats (to `out`) and
+    // the summary line (to `err`), and returns the exit status: 0, 1 (a script error or a
+    // failed expectation) or 2 (an output could not be written).
+    int finish();
+
+    // Called after each frame is drawn, before its shots and expectations are taken.
+    std::function<void(int64_t frame, const uint8_t* framebuffer)> after_frame;
+
+    Device& device() { return *device_owner; }
+    int64_t frames_run() const { return frame; }
+    int64_t frame_limit() const { return limit; }
+    int64_t expectations_passed() const { return passed; }
+    int64_t expectations_failed() const { return failed; }
+    uint64_t script_errors() const;
+
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+private:
+    bool load_inputs();
+    bool register_games();
+    void take_shot(const InputLine& line);
+    void check_expectation(const InputLine& line);
+    std::string where(const InputLine& line) const;
+    void print_stats();
+
+    const RunOptions options;
+    std::ostream& out;
+    std::ostream& err;
+    InputScript script;
+    std::map<std::string, Picture> expected;
+    std::unique_ptr<Device> device_owner;
+    std::unique_ptr<FrameLoop> loop;
+    std::unique_ptr<GifWriter> gif;
+    RunStats stats;
+    std::vector<WindowEvent> events;
+    std::vector<const InputLine*> captures;
+    size_t next_line = 0;
+    int64_t frame = 0;
+    int64_t limit = 1;
+    bool over = false;
+    bool output_failed = false;
+    int64_t passed = 0;
+    int64_t failed = 0;
+    uint64_t errors_before = 0;
+    std::chrono::steady_clock::time_point started{};
+    std::chrono::steady_clock::duration frame_time{};
+};
+
+// The menu rows the emulator would show from the working folder, "NAME - DESCRIPTION" a line.
+int list_games(std::ostream& out);
+
+// The headless program: --list, or one whole run. The exit status.
+int run_program(const RunOptions& options, std::ostream& out, std::ostream& err);
