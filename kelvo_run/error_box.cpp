@@ -5,6 +5,7 @@
 
 #include "graphics/fonts.h"
 #include "graphics/low_level_render.h"
+#include "kelvo_run/timed_game.h"
 #include "lua/lua_game.h"
 
 namespace error_box {
@@ -135,7 +136,9 @@ void ScriptErrorBox::observe(const Game* running) {
         shown = false;
         text.clear();
     }
-    const LuaGame* script = dynamic_cast<const LuaGame*>(running);
+    // --stats wraps every game in a timer.
+    const TimedGame* timed = dynamic_cast<const TimedGame*>(running);
+    const LuaGame* script = dynamic_cast<const LuaGame*>(timed ? timed->wrapped() : running);
     if (!script || script->get_error_count() == errors_seen) return;
     errors_seen = script->get_error_count();
     text = script->get_error_message();

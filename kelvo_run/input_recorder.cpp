@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/device.h"
+
 bool write_file_whole(const std::string& path, const std::string& bytes, std::string& error) {
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(&temporary[0]);
@@ -58,8 +60,14 @@ void InputRecorder::record_frame(uint64_t frame, const std::vector<WindowEvent>&
     char line[64];
     for (const WindowEvent& event : events) {
         line[0] = 0;
-        if (event.kind == WindowEvent::MOUSE_PRESSED)
+        const bool on_screen = event.x >= 0 && event.x < Device::WIDTH && event.y >= 0 &&
+                               event.y < Device::HEIGHT;
+        if (event.kind == WindowEvent::MOUSE_PRESSED && on_screen)
             snprintf(line, sizeof line, "%llu touch %d %d\n", number, int(event.x), int(event.y));
+        else if (event.kind == WindowEvent::MOUSE_PRESSED)
+            // The input file only holds touches on the screen.
+            snprintf(line, sizeof line, "# %llu touch %d %d: off the screen, not replayed\n",
+                     number, int(event.x), int(event.y));
         else if (event.kind == WindowEvent::KEY_PRESSED && event.key == WindowEvent::KEY_SPACE)
             snprintf(line, sizeof line, "%llu key0\n", number);
         else if (event.kind == WindowEvent::KEY_PRESSED && event.key == WindowEvent::KEY_ENTER)

@@ -51,7 +51,8 @@ TEST(InputRecorder, WritesTheEventsTheLoopActsOnPerFrame) {
     EXPECT_EQ(read_file(path), "# header\n") << "the file exists from the start";
 
     recorder.record_frame(1, {});
-    recorder.record_frame(2, {WindowEvent::mouse_pressed(12, 299), OTHER, OTHER_KEY});
+    recorder.record_frame(2, {WindowEvent::mouse_pressed(12, 299), OTHER, OTHER_KEY,
+                              WindowEvent::mouse_pressed(399, 0)});
     recorder.record_frame(3, {SPACE, ENTER, WindowEvent::mouse_pressed(-5, 32767), ESCAPE});
     // Whatever comes after the close request in its frame still counts; close is written last.
     recorder.record_frame(40, {CLOSE, SPACE});
@@ -60,9 +61,10 @@ TEST(InputRecorder, WritesTheEventsTheLoopActsOnPerFrame) {
     EXPECT_EQ(read_file(path),
               "# header\n"
               "2 touch 12 299\n"
+              "2 touch 399 0\n"
               "3 key0\n"
               "3 key1\n"
-              "3 touch -5 32767\n"
+              "# 3 touch -5 32767: off the screen, not replayed\n"
               "3 escape\n"
               "40 key0\n"
               "40 close\n");

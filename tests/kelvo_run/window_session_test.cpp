@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/device.h"
-#include "host/frame_loop.h"
-#include "lua/lua_game.h"
+#include "kelvo_run/run.h"
 #include "lua/lua_test_support.h"
 
 using testing::internal::CaptureStderr;
@@ -41,21 +40,21 @@ bool lit(const uint8_t* picture, int x, int y) {
     return (picture[n / 8] >> (7 - n % 8)) & 1;
 }
 
-// The device with one script entry, started as kelvo_run starts a GAME, and a session over it.
+// A window-mode run of the script game.lua, begun as kelvo_run begins it, and a session over it.
 struct SessionTest : testing::Test {
-    void start(WindowSession::Options options) {
+    void start(RunOptions options, WindowSession::Options session_options = {}) {
+        options.game = path;
+        options.window = true;
+        run = std::make_unique<::Run>(options, out, err);
         CaptureStdout();
-        const std::string script = path;
-        device.launcher.register_game("game", "", [script](uint16_t w, uint16_t h, LowLevelRenderer* r,
-                                                           LowLevelGUI* g, InputManager* i) -> Game* {
-            return new LuaGame(script.c_str(), w, h, r, g, i);
-        });
-        InputEvent start{};
-        start.type = BUTTON_1;
-        start.valid = true;
-        device.launcher.update(start);
-        session = std::make_unique<WindowSession>(device, loop, std::move(options));
+        const int status = run->begin();
         GetCapturedStdout();
+        ASSERT_EQ(status, 0) << err.str();
+        session = std::make_unique<WindowSession>(*run, std::move(session_options));
+    }
+    void start_watching(WindowSession::Options session_options = {}) {
+        session_options.watched_script = path;
+        start(RunOptions(), std::move(session_options));
     }
     // Runs frames 16 ms apart, as the window does; returns what they logged on stdout.
     std::string frames(int count, const Events& hand = {}) {
@@ -66,12 +65,19 @@ struct SessionTest : testing::Test {
         }
         return GetCapturedStdout();
     }
-    const uint8_t* framebuffer() const { return device.framebuffer; }
+    const uint8_t* framebuffer() { return run->device().framebuffer; }
+    bool game_runs() { return run->device().launcher.is_game_selected(); }
+    // The summary line and the exit status.
+    std::pair<std::string, int> finish() {
+        const int status = run->finish();
+        const std::vector<std::string> lines = split_lines(err.str());
+        return {lines.empty() ? "" : lines.back(), status};
+    }
 
     TempDir dir;
     std::string path = dir.write("game.lua", script_lighting(10));
-    Device device;
-    FrameLoop loop{device.launcher, device.input, device.renderer};
+    std::ostringstream out, err;
+    std::unique_ptr<::Run> run;
     std::unique_ptr<WindowSession> session;
     WindowSession::Clock::time_point now = WindowSession::Clock::now();
 };
@@ -82,48 +88,45 @@ TEST_F(SessionTest, TheInputFilePlaysFirstThenTheHand) {
     InputRecorder recorder;
     std::string error;
     ASSERT_TRUE(recorder.open(dir.file("played.txt"), "", error));
-    WindowSession::Options options;
-    options.scripted = {{2, WindowEvent::mouse_pressed(5, 5)}, {3, SPACE}};
-    options.recorder = &recorder;
-    start(options);
+    RunOptions options;
+    options.input_path = dir.write("input.txt", "2 touch 5 5\n3 key0\n");
+    WindowSession::Options session_options;
+    session_options.recorder = &recorder;
+    start(options, session_options);
     frames(1, {WindowEvent::mouse_pressed(1, 1)});  // frame 1: the file still plays
     frames(1, {WindowEvent::mouse_pressed(1, 1)});  // frame 2: its touch, not the hand's
     frames(1);
     frames(1, {ENTER, WindowEvent::mouse_pressed(7, 7)});  // frame 4: the hand
+    EXPECT_TRUE(session->is_running()) << "a window run lasts until the window closes";
     frames(1, {CLOSE});
     EXPECT_FALSE(session->is_running());
-    EXPECT_EQ(session->frames_run(), 5);
+    EXPECT_EQ(run->frames_run(), 5);
     EXPECT_TRUE(lit(framebuffer(), 2, 299));
     EXPECT_FALSE(lit(framebuffer(), 3, 299)) << "two touches delivered";
     EXPECT_EQ(recorder.text(), "2 touch 5 5\n3 key0\n4 key1\n4 touch 7 7\n5 close\n");
 }
 
 TEST_F(SessionTest, TheCloseRequestOfTheHandEndsEvenWhileTheFilePlays) {
-    WindowSession::Options options;
-    options.scripted = {{100, SPACE}};
+    RunOptions options;
+    options.input_path = dir.write("input.txt", "100 key0\n");
     start(options);
     frames(1, {CLOSE});
     EXPECT_FALSE(session->is_running());
 }
 
-TEST_F(SessionTest, FrameLimitEndsTheRun) {
-    WindowSession::Options options;
-    options.frame_limit = 3;
-    int captured = 0;
-    options.after_frame = [&](int64_t frame) { captured = int(frame); };
+TEST_F(SessionTest, FramesEndTheRun) {
+    RunOptions options;
+    options.frames = 3;
     start(options);
     frames(2);
     EXPECT_TRUE(session->is_running());
     frames(1);
     EXPECT_FALSE(session->is_running());
-    EXPECT_EQ(captured, 3);
 }
 
 // Each way an editor saves ends in the new version running, started afresh.
 TEST_F(SessionTest, SavedVersionsAreReloaded) {
-    WindowSession::Options options;
-    options.watched_script = path;
-    start(options);
+    start_watching();
     frames(1, {WindowEvent::mouse_pressed(1, 1)});
     ASSERT_TRUE(lit(framebuffer(), 10, 10));
     ASSERT_TRUE(lit(framebuffer(), 1, 299));
@@ -155,31 +158,29 @@ TEST_F(SessionTest, SavedVersionsAreReloaded) {
         EXPECT_TRUE(lit(framebuffer(), n, n)) << save.how;
         EXPECT_FALSE(lit(framebuffer(), 10, 10)) << save.how;
         EXPECT_FALSE(lit(framebuffer(), 1, 299)) << save.how << ": the game starts afresh";
-        EXPECT_TRUE(device.launcher.is_game_selected());
+        EXPECT_TRUE(game_runs());
         EXPECT_EQ(frames(20), "") << save.how << ": one reload per save";
         n += 10;
     }
-    EXPECT_EQ(session->versions(), 4);
+    const auto [summary, status] = finish();
+    EXPECT_EQ(summary.rfind("kelvo_run: 107 frames, 0 script errors, 0 expectations passed", 0), 0u) << summary;
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(SessionTest, AtTheMenuAReloadLeavesTheMenu) {
-    WindowSession::Options options;
-    options.watched_script = path;
-    start(options);
+    start_watching();
     frames(1, {ESCAPE});
-    ASSERT_FALSE(device.launcher.is_game_selected());
+    ASSERT_FALSE(game_runs());
     dir.write("game.lua", script_lighting(30));
     EXPECT_NE(frames(12).find("Reloaded "), std::string::npos);
-    EXPECT_FALSE(device.launcher.is_game_selected());
+    EXPECT_FALSE(game_runs());
     frames(1, {ENTER});
     EXPECT_TRUE(lit(framebuffer(), 30, 30)) << "started from the new file";
 }
 
 // The box shows over the picture only; a fix, Escape or a newer error change it.
 TEST_F(SessionTest, ScriptErrorsShowInABoxOverThePicture) {
-    WindowSession::Options options;
-    options.watched_script = path;
-    start(options);
+    start_watching();
     frames(1);
     EXPECT_FALSE(session->error_box_showing());
 
@@ -203,14 +204,32 @@ TEST_F(SessionTest, ScriptErrorsShowInABoxOverThePicture) {
     frames(1, {ESCAPE});
     EXPECT_FALSE(session->error_box_showing()) << "Escape ends the game and its box";
 
-    // Errors count for the version running at the end only; earlier ones are kept apart.
-    EXPECT_EQ(session->version_errors(), (std::vector<uint64_t>{0, 1, 0, 1}));
+}
+
+// Only the version running at the end decides the status; the summary names the others' errors.
+TEST_F(SessionTest, EarlierVersionsErrorsAreNamedButDoNotCount) {
+    start_watching();
+    dir.write("game.lua", "this is not Lua\n");
+    frames(12);
+    // One error for not loading, then one a frame from draw.
+    dir.write("game.lua", "function draw() error('no', 0) end\n");
+    frames(12);
+    dir.write("game.lua", script_lighting(40));
+    frames(12);
+    const auto [summary, status] = finish();
+    EXPECT_EQ(summary.rfind("kelvo_run: 36 frames, 0 script errors (and 13 in 2 earlier versions of 4), ", 0), 0u) << summary;
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(SessionTest, TheRunningVersionsErrorsCount) {
+    start_watching();
+    dir.write("game.lua", "function draw() error('no', 0) end\n");
+    frames(12);
+    EXPECT_EQ(finish().second, 1);
 }
 
 TEST_F(SessionTest, AFileGoneForGoodIsReportedAndTheGameRunsOn) {
-    WindowSession::Options options;
-    options.watched_script = path;
-    start(options);
+    start_watching();
     frames(1);
     std::remove(path.c_str());
     CaptureStderr();
