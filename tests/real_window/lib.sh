@@ -11,6 +11,8 @@
 #   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
 #   rw_expect_screen_at_once NAME FRAME...  the same, on the first screenshot after the input
+#   rw_expect_picture NAME PNG [ROW]  the window must show PNG (at scale 1), from row ROW down;
+#                               rw_shows_picture NAME PNG [ROW] only tells whether it does now
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
 #   rw_close_window             ask the window to close; rw_wait_exit STATUS checks the status
 #                               (and that no glyph errors were logged)
@@ -73,8 +75,9 @@ rw_start_program() {
     rm -f "$RW_STATUS" "$KELVO_ARTIFACTS/pid"
     # The log goes through a pipe, so lines only show up while the program runs if it flushes
     # each one.
-    ( "$@" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; wait $!; echo $? >"$RW_STATUS" ) \
-        | cat >"$RW_LOG" &
+    # (set -e would end the subshell at a failing wait, before the status is written.)
+    ( "$@" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; status=0; wait $! || status=$?
+      echo $status >"$RW_STATUS" ) | cat >"$RW_LOG" &
     for _ in $(seq 50); do [ -s "$KELVO_ARTIFACTS/pid" ] && break; sleep 0.1; done
     RW_PID=$(cat "$KELVO_ARTIFACTS/pid")
 }
@@ -202,6 +205,21 @@ rw_expect_screen() {
 # not).
 rw_expect_screen_at_once() {
     RW_TIMEOUT=0 rw_expect_screen "$@"
+}
+
+rw_expect_picture() {
+    rw_until rw_shows_picture "$@" ||
+        rw_fail "screen \"$1\" differs from $2 (from row ${3:-0} down) in $RW_DIFFERENT pixels"
+}
+
+rw_shows_picture() {
+    got=$KELVO_ARTIFACTS/$1.got.png
+    rows="400x$((300 - ${3:-0}))+0+${3:-0}"
+    $RW_IMPORT -window "$RW_WINDOW" "$got" 2>/dev/null || { RW_DIFFERENT="(no screenshot)"; return 1; }
+    $RW_CONVERT "$got" -colorspace Gray -depth 8 -crop "$rows" +repage "$got.pgm"
+    $RW_CONVERT "$2" -colorspace Gray -depth 8 -crop "$rows" +repage "$got.want.pgm"
+    RW_DIFFERENT=$($RW_COMPARE -metric AE "$got.want.pgm" "$got.pgm" null: 2>&1) || true
+    [ "$RW_DIFFERENT" = 0 ]
 }
 
 rw_screen_matches() {
