@@ -118,6 +118,20 @@ bool GifWriter::close(std::string& error) {
     return out.commit(error);
 }
 
+bool GifWriter::extend_last_delay(int delay) {
+    FILE* file = out.file();
+    const int total = last_delay + delay;
+    const uint8_t bytes[2] = {uint8_t(total & 0xFF), uint8_t(total >> 8)};
+    if (last_delay_offset < 0 || fseek(file, last_delay_offset, SEEK_SET) != 0) return false;
+    const bool written = fwrite(bytes, 1, 2, file) == 2;
+    if (fseek(file, 0, SEEK_END) != 0 || !written) {
+        failure = "cannot update a delay";
+        return false;
+    }
+    last_delay = total;
+    return true;
+}
+
 void GifWriter::fail(int gif_error) {
     if (failure.empty()) failure = GifErrorString(gif_error);
 }
@@ -133,8 +147,13 @@ bool GifWriter::put_changes(int delay) {
     if (!failure.empty()) return false;
     Rect rect = anything_shown ? changed_rect(shown.data(), pending.data(), width, height)
                                : Rect{0, 0, width, height};
-    // A GIF image holds at least one pixel; a transparent one changes nothing.
-    if (rect.width == 0) rect = {0, 0, 1, 1};
+    if (rect.width == 0) {
+        // The screen came back to what is shown (a frame that showed for one hundredth was
+        // dropped): the image before simply stays longer.
+        if (last_delay + delay <= MAX_DELAY && extend_last_delay(delay)) return true;
+        // A GIF image holds at least one pixel; a transparent one changes nothing.
+        rect = {0, 0, 1, 1};
+    }
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -143,6 +162,9 @@ bool GifWriter::put_changes(int delay) {
     control.TransparentColor = anything_shown ? TRANSPARENT : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
+    // The delay follows the introducer, the label, the block size and the packed byte.
+    last_delay_offset = ftell(out.file()) + 4;
+    last_delay = delay;
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK ||
         EGifPutImageDesc(gif, rect.x * scale, rect.y * scale, rect.width * scale,
                          rect.height * scale, false, nullptr) != GIF_OK) {

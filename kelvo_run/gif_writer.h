@@ -35,6 +35,8 @@ public:
 private:
     bool put_image(int64_t delay);
     bool put_changes(int delay);
+    // Adds to the delay of the image stored last, in the file already written.
+    bool extend_last_delay(int delay);
     void fail(int gif_error);
 
     OutputFile out;
@@ -48,6 +50,8 @@ private:
     bool anything_shown = false;
     int64_t frames = 0;
     int64_t pending_start = 0;
+    long last_delay_offset = -1;
+    int last_delay = 0;
     std::vector<uint8_t> row;
     std::string failure;
 };

@@ -1,12 +1,13 @@
 # kelvo_run: the headless runner. Its units form kelvo_run_core, which the tests and the
-# benchmarks link; the program itself is main.cpp over it. Only window mode (window_front.cpp,
+# benchmarks link; the program itself is main.cpp over it. Only window mode (run_window_sfml.cpp,
 # with the emulator's display) needs SFML; it is linked in where the emulator is built.
 find_package(PNG REQUIRED)
 find_package(GIF REQUIRED)
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 
+# Units ending in _sfml.cpp (a window front end) stay out of the headless core.
 file(GLOB kelvo_run_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER kelvo_run_sources EXCLUDE REGEX "/kelvo_run/(main|window_front)\\.cpp$")
+list(FILTER kelvo_run_sources EXCLUDE REGEX "/kelvo_run/(main|[^/]*_sfml)\\.cpp$")
 add_library(kelvo_run_core STATIC ${kelvo_run_sources})
 target_compile_options(kelvo_run_core PRIVATE -Wall -Wextra)
 target_include_directories(kelvo_run_core PUBLIC ${CLI11_INCLUDE_DIR})

@@ -4,7 +4,7 @@
 #include "kelvo_run/command_line.h"
 #include "kelvo_run/run.h"
 #ifdef KELVO_RUN_WINDOW
-#include "kelvo_run/window_front.h"
+#include "kelvo_run/run_window.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -87,6 +87,8 @@ bool Run::load_inputs() {
     std::vector<std::string> problems;
     if (!options.input_path.empty()) read_input_script(options.input_path, script, problems);
     std::string error;
+    // Pictures named on bad lines are not looked at: the lines are fixed first.
+    if (!problems.empty()) script.lines.clear();
     for (const InputLine& line : script.lines) {
         if (line.kind == InputLine::SHOT && !check_writable(line.path, error))
             problems.push_back(where(line) + ": " + error);
@@ -103,10 +105,14 @@ bool Run::load_inputs() {
     }
     if (!options.png_path.empty() && !check_writable(options.png_path, error))
         problems.push_back("kelvo_run: " + error);
-    if (problems.empty() && !options.gif_path.empty()) {
-        gif = std::make_unique<GifWriter>();
-        if (!gif->open(options.gif_path, WIDTH, HEIGHT, options.scale, error))
+    if (!options.gif_path.empty()) {
+        if (!check_writable(options.gif_path, error)) {
             problems.push_back("kelvo_run: " + error);
+        } else if (problems.empty()) {
+            gif = std::make_unique<GifWriter>();
+            if (!gif->open(options.gif_path, WIDTH, HEIGHT, options.scale, error))
+                problems.push_back("kelvo_run: " + error);
+        }
     }
     for (const std::string& problem : problems) err << problem << "\n";
     return problems.empty();
@@ -254,14 +260,14 @@ void Run::check_expectation(const InputLine& line) {
 
 void Run::print_stats() {
     const auto report = [&](const char* name, const CallbackTimes& times) {
-        char text[160];
-        if (times.calls == 0)
-            snprintf(text, sizeof text, "%s: no calls", name);
-        else
-            snprintf(text, sizeof text,
-                     "%s: %" PRId64 " calls, mean %.1f µs, worst %.1f µs at frame %" PRId64, name,
-                     times.calls, times.mean_us(), times.worst_us, times.worst_frame);
-        out << text << "\n";
+        if (times.calls == 0) {
+            out << name << ": no calls\n";
+            return;
+        }
+        char text[120];
+        snprintf(text, sizeof text, ", mean %.1f µs, worst %.1f µs at frame %" PRId64,
+                 times.mean_us(), times.worst_us, times.worst_frame);
+        out << name << ": " << counted(times.calls, "call") << text << "\n";
     };
     report("update", stats.update);
     report("draw", stats.draw);

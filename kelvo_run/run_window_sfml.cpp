@@ -1,4 +1,4 @@
-#include "kelvo_run/window_front.h"
+#include "kelvo_run/run_window.h"
 
 #include <unistd.h>
 

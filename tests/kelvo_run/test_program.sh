@@ -1,0 +1,47 @@
+#!/bin/sh
+# The program's own pages and the menu it lists, the built-in games by name, and output that
+# is never left half-written.
+set -eu
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$KELVO_RUN" --help >"$work/help.txt" || fail "--help: status $?"
+for part in SYNOPSIS OPTIONS "INPUT FILE" "EXIT STATUS" EXAMPLE; do
+  grep -q "^$part" "$work/help.txt" || fail "--help has no $part"
+done
+"$KELVO_RUN" --version | grep -q '^kelvo_run [0-9]' || fail "--version"
+
+# The menu as the emulator shows it from the project folder: the scripts, then the built-ins.
+(cd "$KELVO_SOURCE" && "$KELVO_RUN" --list) >"$work/list.txt" 2>"$work/err.txt" || fail "--list"
+[ ! -s "$work/err.txt" ] || fail "--list wrote to stderr"
+grep -qx "Snake - Eat, grow, never bite yourself. KEY0 turns left, KEY1 right" "$work/list.txt" ||
+  fail "--list: $(cat "$work/list.txt")"
+tail -n 3 "$work/list.txt" | head -n 1 | grep -qx "Tic-Tac-Toe - Classic 2-player game" || fail "--list order"
+[ "$(wc -l <"$work/list.txt")" -eq 7 ] || fail "--list: $(cat "$work/list.txt")"
+
+for game in Tic-Tac-Toe tycora "Demo Game"; do
+  "$KELVO_RUN" "$game" --frames 30 --quiet --png "$work/game.png" 2>"$work/err.txt" ||
+    fail "$game: $(cat "$work/err.txt")"
+done
+
+# An unwritable folder, and a folder given as the picture: nothing is written.
+mkdir "$work/out"
+status=0
+"$KELVO_RUN" Tycora --png "$work/out/" --quiet 2>"$work/err.txt" || status=$?
+[ "$status" = 2 ] || fail "a folder as PNG: status $status"
+grep -qx "kelvo_run: cannot write $work/out/: Is a directory" "$work/err.txt" || fail "$(cat "$work/err.txt")"
+status=0
+"$KELVO_RUN" Tycora --gif "$work/missing/run.gif" --quiet 2>"$work/err.txt" || status=$?
+[ "$status" = 2 ] || fail "a missing folder: status $status"
+[ -z "$(ls -A "$work/out")" ] || fail "files left behind: $(ls -A "$work/out")"
+
+# A bad input file stops everything before the game runs.
+printf '1 key0\n0 key1\n' >"$work/bad.txt"
+status=0
+"$KELVO_RUN" Tycora --input "$work/bad.txt" --gif "$work/bad.gif" >"$work/log.txt" 2>"$work/err.txt" || status=$?
+[ "$status" = 2 ] || fail "a bad input line: status $status"
+grep -qx "$work/bad.txt:2: frame 0 is below 1; the first frame is 1" "$work/err.txt" || fail "$(cat "$work/err.txt")"
+[ ! -s "$work/log.txt" ] || fail "the game ran: $(cat "$work/log.txt")"
+[ ! -e "$work/bad.gif" ] || fail "a GIF was written"
+echo "ok"
