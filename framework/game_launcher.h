@@ -17,6 +17,8 @@ struct GameEntry {
 };
 
 // The home screen: lists the registered games, starts the chosen one and owns it while it runs.
+// Five rows fit above the hint line; a longer list is shown five entries at a time, the page
+// following the highlight, with marks at the right of the top and bottom rows that turn it.
 class GameLauncher {
 public:
     GameLauncher(uint16_t width, uint16_t height, LowLevelRenderer* renderer, LowLevelGUI* gui,
@@ -34,12 +36,18 @@ public:
 
     const std::vector<GameEntry>& entries() const { return games; }
     int32_t get_selected_index() const { return selected_index; }
+    // The entry shown in the top row.
+    int32_t get_first_visible() const { return first_visible; }
 
     GameLauncher(const GameLauncher&) = delete;
     GameLauncher& operator=(const GameLauncher&) = delete;
 
 private:
     bool start_game(const GameEntry& entry);
+    bool hidden_above() const;
+    bool hidden_below() const;
+    // Shows the page starting at `first` (kept full) with the highlight on its top row.
+    void turn_page(int first);
 
     uint16_t width;
     uint16_t height;
@@ -48,5 +56,6 @@ private:
     InputManager* input;
     std::vector<GameEntry> games;
     int32_t selected_index = 0;
+    int32_t first_visible = 0;
     Game* current_game = nullptr;
 };

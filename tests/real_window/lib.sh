@@ -146,38 +146,40 @@ rw_key() {
     rw_settle
 }
 
-# The centre of row N's touch band (rows are 40 pixels apart, the first band starts at y = 55).
+# The centre of the touch band of the Nth row on the screen (rows are 40 pixels apart, the first
+# band starts at y = 55).
 rw_row_y() {
     echo $((75 + 40 * $1))
 }
 
-# The name of menu row N.
+# The name of menu entry N.
 rw_row_name() {
     grep '^Registered game: ' "$RW_LOG" | sed -n "$(($1 + 1))p" | sed 's/^Registered game: \(.*\) - .*$/\1/'
 }
 
-# rw_start_game NAME [keys]: starts a game from the menu as a user would, by a click on its row
-# when the row is on the screen (and `keys` is not given), else with KEY0 down to it and KEY1. Sets RW_START_FRAMES to the
-# same input in frame_dump's syntax.
+# rw_start_game NAME [keys]: starts a game from the menu as a user would. An entry of the first
+# page (the menu shows five) is clicked; a later one is first highlighted with KEY0, which
+# scrolls it into the bottom row, and then clicked there. With `keys`: KEY0 down to it and KEY1.
+# Sets RW_START_FRAMES to the same input in frame_dump's syntax.
 rw_start_game() {
     before=$(grep -cxF -- "Selected game: $1" "$RW_LOG" || true)
     row=$(rw_row "$1")
-    y=$(rw_row_y "$row")
-    # A row whose touch band starts on the screen is clicked, low down in the band if its
-    # button lies below the screen (the seventh row's band begins at y = 295).
-    band_top=$((55 + 40 * row))
-    [ "$y" -le 297 ] || y=297
-    if [ "$band_top" -le 297 ] && [ "${2:-}" != keys ]; then
-        rw_click $((100 * RW_SCALE)) $((y * RW_SCALE))
-        RW_START_FRAMES="click:100:$y"
-    else
-        RW_START_FRAMES=""
+    RW_START_FRAMES=""
+    if [ "$row" -ge 5 ] || [ "${2:-}" = keys ]; then
         for _ in $(seq "$row"); do
             rw_key space
             RW_START_FRAMES="$RW_START_FRAMES space"
         done
+    fi
+    if [ "${2:-}" = keys ]; then
         rw_key Return
         RW_START_FRAMES="$RW_START_FRAMES enter"
+    else
+        shown=$row
+        [ "$shown" -lt 5 ] || shown=4
+        y=$(rw_row_y "$shown")
+        rw_click $((100 * RW_SCALE)) $((y * RW_SCALE))
+        RW_START_FRAMES="$RW_START_FRAMES click:100:$y"
     fi
     rw_wait_log_count "Selected game: $1" $((before + 1))
 }

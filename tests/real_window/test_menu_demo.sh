@@ -1,7 +1,8 @@
 #!/bin/sh
-# The program on a real window: title and size, the menu as the core draws it, the demo game
-# started from the menu and left after three taps or with Escape, clicks after a resize, and the
-# close button ending the program with status 0 while a game runs.
+# The program on a real window: title and size, the menu as the core draws it, its pages turned
+# by touch, the last entry highlighted with KEY0 and started by a click, the demo game left after
+# three taps or with Escape, clicks after a resize, and the close button ending the program with
+# status 0 while a game runs.
 . "$(dirname "$0")/lib.sh"
 
 rw_start_xvfb
@@ -25,8 +26,30 @@ rw_settle
 rw_expect_screen menu_after_other_input -
 [ "$(wc -l <"$RW_LOG")" = "$lines" ] || rw_fail "ignored input was logged"
 
-rw_start_game "Demo Game"
-demo=$RW_START_FRAMES
+# The shipped games make seven entries, two more than fit: a touch on the down mark shows the
+# last five, one on the up mark the first five again.
+last=$(($(grep -c '^Registered game: ' "$RW_LOG") - 1))
+[ "$last" = 6 ] || rw_fail "$((last + 1)) entries, wanted the seven shipped games"
+[ "$(rw_row_name "$last")" = "Demo Game" ] || rw_fail "the last entry is not the demo game"
+rw_click 370 235
+rw_wait_log "Menu selection: 2 ($(rw_row_name 2))"
+rw_expect_screen_at_once menu_last_page click:370:235
+rw_click 370 75
+rw_wait_log "Menu selection: 0 ($(rw_row_name 0))"
+rw_expect_screen_at_once menu_first_page click:370:235 click:370:75
+rw_expect_screen menu_first_page_again -
+
+# KEY0 down to the last entry scrolls it into the bottom row, highlighted; a click starts it.
+frames=""
+for _ in $(seq "$last"); do
+    rw_key space
+    frames="$frames space"
+done
+rw_wait_log "Menu selection: $last (Demo Game)"
+rw_expect_screen_at_once menu_last_highlighted $frames
+rw_click 100 "$(rw_row_y 4)"
+rw_wait_log_count "Selected game: Demo Game" 1
+demo="$frames click:100:$(rw_row_y 4)"
 rw_expect_screen demo $demo
 rw_click 390 290 3   # any mouse button is a touch
 rw_key space
