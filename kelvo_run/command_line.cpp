@@ -97,6 +97,10 @@ WINDOW MODE
     played. Replaying it headless with the same seed ends on the same frame:
         kelvo_run --seed S --input FILE GAME --png last.png
 
+    So a script can be edited with its game in a window beside the editor, and what was
+    played kept for a bug report:
+        build/kelvo_run --window --watch --record played.txt my_game.lua
+
 OUTPUT
     Games log to standard output. Diagnostics go to standard error; its last line sums the
     run up: frames run, script errors, expectations passed and failed, the seed, and the
@@ -109,7 +113,7 @@ EXIT STATUS
     2  bad usage, an unreadable or bad input file or picture, a game that does not exist,
        or an output that cannot be written
 
-EXAMPLES
+EXAMPLE
     From the project's folder, play Snake for two seconds, keep its last picture and a GIF:
 
         cat > snake.txt <<'END'
@@ -124,10 +128,6 @@ EXAMPLES
 
         sed -i 's/shot snake.png/expect snake.png/' snake.txt
         build/kelvo_run games/lua_examples/snake.lua --input snake.txt; echo $?
-
-    Edit a script with the game in a window beside the editor, recording what is played:
-
-        build/kelvo_run --window --watch --record played.txt my_game.lua
 )";
 
 std::string version_line() {

@@ -1,52 +1,31 @@
 #include "kelvo_run/input_recorder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/device.h"
+#include "kelvo_run/output_file.h"
 
-bool write_file_whole(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
+namespace {
+
+// The whole file, under a temporary name renamed over it.
+bool write_whole(const std::string& path, const std::string& bytes, std::string& error) {
+    OutputFile out;
+    if (!out.open(path, error)) return false;
+    if (fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
         error = "cannot write " + path + ": " + strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += size_t(written);
-    }
-    const int saved_errno = errno;
-    // mkstemp makes the file private; an input file is as readable as any other the user makes.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    if (close(fd) != 0 && done == bytes.size()) done = 0;
-    if (done != bytes.size()) {
-        error = "cannot write " + path + ": " + strerror(saved_errno ? saved_errno : EIO);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
+
+}  // namespace
 
 bool InputRecorder::open(const std::string& target, const std::string& header, std::string& error) {
     path = target;
     contents = header;
-    if (!write_file_whole(path, contents, error)) {
+    if (!write_whole(path, contents, error)) {
         path.clear();
         return false;
     }
@@ -105,5 +84,5 @@ bool InputRecorder::flush_if_due(Clock::time_point now, std::string& error) {
 bool InputRecorder::flush(std::string& error) {
     if (!is_open()) return true;
     dirty = false;
-    return write_file_whole(path, contents, error);
+    return write_whole(path, contents, error);
 }

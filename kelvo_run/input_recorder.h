@@ -39,6 +39,3 @@ private:
     bool closed = false;
     Clock::time_point last_flush;
 };
-
-// Writes `bytes` to `path` whole or not at all: a temporary beside it, renamed over it.
-bool write_file_whole(const std::string& path, const std::string& bytes, std::string& error);

@@ -237,3 +237,16 @@ TEST_F(SessionTest, AFileGoneForGoodIsReportedAndTheGameRunsOn) {
     EXPECT_EQ(GetCapturedStderr(), "kelvo_run: " + path + " is gone; the last version keeps running\n");
     EXPECT_TRUE(lit(framebuffer(), 10, 10));
 }
+
+// With --stats every game is wrapped in a timer; the box still finds the script's error.
+TEST_F(SessionTest, TheBoxSeesThroughTheStatsTimer) {
+    dir.write("game.lua", "function draw() error('timed', 0) end\n");
+    RunOptions options;
+    options.stats = true;
+    start(options);
+    frames(1);
+    EXPECT_TRUE(session->error_box_showing());
+    CaptureStdout();
+    run->finish();
+    GetCapturedStdout();
+}

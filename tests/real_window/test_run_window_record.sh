@@ -3,7 +3,7 @@
 # replayed headless with the same seed must end on the very same frame (both runs write their
 # last frame with --png). Snake is steered with keys at scale 1; Sketch Pad is drawn on with
 # clicks in a window opened twice as large, whose clicks must be recorded in screen pixels
-# (--scale also enlarges the captures, in both runs).
+# (--scale also enlarges the captures, in both runs). Then the titles of the other kinds of GAME.
 . "$(dirname "$0")/lib.sh"
 : "${KELVO_RUN:?}"
 A=$KELVO_ARTIFACTS
@@ -52,3 +52,14 @@ grep -qx '[0-9]* key1' "$A/snake.txt" || rw_fail "snake: no key recorded"
 play sketch ../games/lua_examples/sketch.lua 2 click:100:100 click:150:120 click:200:200 space \
     click:50:250 click:350:60
 grep -qx '[0-9]* touch 150 120' "$A/sketch.txt" || rw_fail "sketch: clicks not recorded in screen pixels"
+
+# Titles: a built-in game's menu name, and the plain title at the menu.
+for case in "Tycora:kelvo Emulator - Tycora" ":kelvo Emulator"; do
+    RW_TITLE=${case#*:}
+    RW_SCALE=1
+    if [ -n "${case%%:*}" ]; then rw_start_program "$KELVO_RUN" --window "${case%%:*}"
+    else rw_start_program "$KELVO_RUN" --window; fi
+    rw_find_window
+    rw_close_window
+    rw_wait_exit 0
+done
