@@ -45,7 +45,8 @@ public:
     bool showing() const { return shown; }
     const std::string& message() const { return text; }
     // `out` becomes `framebuffer` with the box drawn over it when one shows.
-    void compose(const uint8_t* framebuffer, int width, int height, std::vector<uint8_t>& out) const;
+    void compose(const uint8_t* framebuffer, int width, int height,
+                 std::vector<uint8_t>& out) const;
 
 private:
     const Game* game = nullptr;

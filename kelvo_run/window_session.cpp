@@ -70,6 +70,10 @@ void WindowSession::run_frame(const std::vector<WindowEvent>& hand, Clock::time_
 
     if (options.recorder) {
         options.recorder->record_frame(uint64_t(run.frames_run()), run.frame_events());
+        // A run that ends by --frames closes the window on its last frame; a close already
+        // recorded on it stays the only one.
+        if (!running)
+            options.recorder->record_frame(uint64_t(run.frames_run()), {WindowEvent::closed()});
         std::string error;
         if (!options.recorder->flush_if_due(now, error) && !record_failed) {
             fprintf(stderr, "kelvo_run: %s\n", error.c_str());

@@ -43,6 +43,7 @@ bool lit(const uint8_t* picture, int x, int y) {
 // A window-mode run of the script game.lua, begun as kelvo_run begins it, and a session over it.
 struct SessionTest : testing::Test {
     void start(RunOptions options, WindowSession::Options session_options = {}) {
+        session.reset();
         options.game = path;
         options.window = true;
         run = std::make_unique<::Run>(options, out, err);
@@ -114,14 +115,27 @@ TEST_F(SessionTest, TheCloseRequestOfTheHandEndsEvenWhileTheFilePlays) {
     EXPECT_FALSE(session->is_running());
 }
 
-TEST_F(SessionTest, FramesEndTheRun) {
+TEST_F(SessionTest, FramesEndTheRunAndTheRecordingCloses) {
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(dir.file("played.txt"), "", error));
     RunOptions options;
     options.frames = 3;
-    start(options);
-    frames(2);
+    WindowSession::Options session_options;
+    session_options.recorder = &recorder;
+    start(options, session_options);
+    frames(2, {SPACE});
     EXPECT_TRUE(session->is_running());
-    frames(1);
+    frames(1, {SPACE, CLOSE});
     EXPECT_FALSE(session->is_running());
+    EXPECT_EQ(recorder.text(), "1 key0\n3 key0\n3 close\n");
+
+    InputRecorder by_frames;
+    ASSERT_TRUE(by_frames.open(dir.file("played2.txt"), "", error));
+    session_options.recorder = &by_frames;
+    start(options, session_options);
+    frames(3);
+    EXPECT_EQ(by_frames.text(), "3 close\n");
 }
 
 // Each way an editor saves ends in the new version running, started afresh.
