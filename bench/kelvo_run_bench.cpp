@@ -15,8 +15,11 @@ namespace {
 // Frames with input: a touch somewhere different every 20 frames and a key every 45, so that
 // games keep playing rather than wait at a start screen.
 std::vector<WindowEvent> input_of(int64_t frame) {
-    if (frame % 20 == 0) return {WindowEvent::mouse_pressed(int(frame * 37 % 400), int(100 + frame * 11 % 190))};
-    if (frame % 45 == 0) return {WindowEvent::key_pressed(frame % 90 ? WindowEvent::KEY_SPACE : WindowEvent::KEY_ENTER)};
+    if (frame % 20 == 0)
+        return {WindowEvent::mouse_pressed(int(frame * 37 % 400), int(100 + frame * 11 % 190))};
+    if (frame % 45 == 0)
+        return {WindowEvent::key_pressed(frame % 90 ? WindowEvent::KEY_SPACE
+                                                    : WindowEvent::KEY_ENTER)};
     return {};
 }
 
@@ -34,7 +37,8 @@ void run_frames(benchmark::State& state, RunOptions options, bool with_input) {
         ++frame;
         run.run_frame(with_input ? input_of(frame) : std::vector<WindowEvent>{});
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_HeadlessMenu(benchmark::State& state) {

@@ -31,8 +31,10 @@ OPTIONS
                   last line, and at least 1. A close event ends the run sooner.
     --input FILE  The timed input (below); - reads standard input.
     --png FILE    Write the last frame as a PNG picture.
-    --gif FILE    Write the whole run as a looping animated GIF at the emulator's pace of
-                  60 frames a second; each stored frame holds only what changed.
+    --gif FILE    Write the whole run as a looping animated GIF on the emulator's clock
+                  of 60 frames a second (delays of 2, 2, 1 hundredths in turn; a frame due
+                  for a single hundredth gives way to the next, since browsers stretch
+                  such short delays). Each stored frame holds only what changed.
     --scale K     Draw PNG and GIF captures K times larger, 1 to 8. Default: 1.
     --seed S      Seed every random source a game can see: math.random in scripts (seeded
                   before the script's top level runs) and the board game's dice, 0 to
@@ -141,7 +143,8 @@ CLI::Validator whole_number(long long low, long long high) {
     const std::string range = std::to_string(low) + " to " + std::to_string(high);
     return CLI::Validator(
         [=](std::string& text) -> std::string {
-            const std::string wanted = "needs a whole number from " + range + ", not '" + text + "'";
+            const std::string wanted =
+                "needs a whole number from " + range + ", not '" + text + "'";
             if (text.empty() || text.size() > 19) return wanted;
             for (char c : text)
                 if (c < '0' || c > '9') return wanted;

@@ -120,7 +120,8 @@ private:
     }
 
     bool bad_frame(const std::string& token) {
-        return fail("'" + token + "' is not a frame: write N (from 1) or +N (after the line before)");
+        return fail("'" + token +
+                    "' is not a frame: write N (from 1) or +N (after the line before)");
     }
 
     bool parse_coordinate(const std::string& event, const char* axis, const std::string& token,

@@ -1,6 +1,7 @@
 #include "kelvo_run/run.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,10 @@ constexpr int WIDTH = Device::WIDTH;
 constexpr int HEIGHT = Device::HEIGHT;
 
 uint32_t run_seed = 1;
+
+void error_to_stderr(const char* line) {
+    fprintf(stderr, "%s\n", line);
+}
 unsigned int seed_of_run() { return run_seed; }
 
 std::string counted(int64_t count, const char* thing) {
@@ -282,8 +287,10 @@ int Run::finish() {
     for (; next_line < script.lines.size(); ++next_line) {
         const InputLine& line = script.lines[next_line];
         if (!line.is_capture()) continue;
+        const bool shot = line.kind == InputLine::SHOT;
         err << where(line) << ": frame " << line.frame << " was not reached (the run ended after "
-            << counted(frame, "frame") << "); " << (line.kind == InputLine::SHOT ? "no shot taken" : "expectation failed") << "\n";
+            << counted(frame, "frame") << "); " << (shot ? "no shot taken" : "expectation failed")
+            << "\n";
         if (line.kind == InputLine::EXPECT) ++failed;
     }
     std::string error;
@@ -311,8 +318,9 @@ int Run::finish() {
         earlier = " (and " + std::to_string(earlier_errors) + " in " +
                   counted(earlier_versions_with_errors, "earlier version") + " of " +
                   std::to_string(versions) + ")";
-    err << "kelvo_run: " << counted(frame, "frame") << ", " << counted(int64_t(errors), "script error")
-        << earlier << ", " << counted(passed, "expectation") << " passed, " << failed << " failed, seed "
+    err << "kelvo_run: " << counted(frame, "frame") << ", "
+        << counted(int64_t(errors), "script error") << earlier << ", "
+        << counted(passed, "expectation") << " passed, " << failed << " failed, seed "
         << options.seed << ", " << speed << std::endl;
     if (output_failed) return 2;
     return errors > 0 || failed > 0 ? 1 : 0;
@@ -335,11 +343,28 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (options.list) return list_games(out);
     Run run(options, out, err);
     std::optional<StdoutSilencer> silence;
-    if (options.quiet) silence.emplace();
+    // Quiet silences the games' log, but their errors still show, on standard error.
+    if (options.quiet) {
+        silence.emplace();
+        LuaGame::set_error_listener(error_to_stderr);
+    }
     const int status = run.begin();
     if (status != 0) return status;
+    // A long run shows how far it is, on a terminal only.
+    const bool progress = isatty(STDERR_FILENO) != 0;
+    auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    bool reported = false;
     while (run.run_frame()) {
+        if (!progress || run.frames_run() % 1024 != 0) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_report) continue;
+        next_report = now + std::chrono::milliseconds(250);
+        err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
+            << std::flush;
+        reported = true;
     }
+    if (reported) err << "\r\033[K" << std::flush;
+    LuaGame::set_error_listener(nullptr);
     silence.reset();
     return run.finish();
 }

@@ -14,8 +14,13 @@
 #include "kelvo_run/run.h"
 #include "kelvo_run/stdout_silencer.h"
 #include "kelvo_run/window_session.h"
+#include "lua/lua_game.h"
 
 namespace {
+
+void error_to_stderr(const char* line) {
+    fprintf(stderr, "%s\n", line);
+}
 
 bool is_script_path(const std::string& game) {
     return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
@@ -68,7 +73,11 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     }
     Run run(options, out, err);
     std::optional<StdoutSilencer> silence;
-    if (options.quiet) silence.emplace();
+    // As headless: quiet silences the games' log, but their errors still show.
+    if (options.quiet) {
+        silence.emplace();
+        LuaGame::set_error_listener(error_to_stderr);
+    }
     int status = run.begin();
     if (status != 0) return status;
     InputRecorder recorder;
@@ -106,6 +115,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         err << "kelvo_run: " << error << "\n";
         status = 2;
     }
+    LuaGame::set_error_listener(nullptr);
     silence.reset();
     const int finished = run.finish();
     return status != 0 ? status : finished;

@@ -49,6 +49,13 @@ int fetch_global(lua_State* L) {
 
 // Every LuaGame of the process, for the runner's count of script errors.
 uint64_t logged_errors = 0;
+void (*error_listener)(const char* line) = nullptr;
+
+// Error lines are logged like every line of the host, and also handed to the listener.
+void log_error_line(const std::string& line) {
+    printf("%s\n", line.c_str());
+    if (error_listener) error_listener(line.c_str());
+}
 
 }  // namespace
 
@@ -56,12 +63,16 @@ uint64_t LuaGame::errors_logged() {
     return logged_errors;
 }
 
+void LuaGame::set_error_listener(void (*listener)(const char* line)) {
+    error_listener = listener;
+}
+
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
     : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
     if (!create_state()) {
         set_error("Failed to create Lua state");
-        printf("LuaGame: %s\n", error_message.c_str());
+        log_error_line("LuaGame: " + error_message);
         return;
     }
     const uint64_t errors_before = logged_errors;
@@ -71,8 +82,7 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
     if (loaded)
         printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
     else
-        printf("LuaGame: Failed to load %s: %s\n", this->script_path.c_str(),
-               error_message.c_str());
+        log_error_line("LuaGame: Failed to load " + this->script_path + ": " + error_message);
 }
 
 LuaGame::~LuaGame() {
@@ -131,7 +141,7 @@ void LuaGame::report_error(const char* phase) {
     const char* text = lua_tostring(lua_state, -1);
     if (text) {
         set_error(std::string(phase) + ": " + text);
-        printf("LuaGame Error [%s]: %s\n", phase, text);
+        log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
     }
     lua_pop(lua_state, 1);
 }

@@ -41,6 +41,9 @@ public:
 
     // Script errors logged by every LuaGame so far; a script that did not load counts once.
     static uint64_t errors_logged();
+    // Also hands every error line the host logs to `listener` (null: none), so that a tool
+    // that silences the log can still show the errors.
+    static void set_error_listener(void (*listener)(const char* line));
 
 private:
     bool create_state();

@@ -126,7 +126,8 @@ TEST(RunnerFrameStep, NamedGameIsStartedFromAOneRowMenu) {
         testing::internal::CaptureStdout();
         auto device = std::make_unique<Device>();
         register_builtin_games([&](const char* name, const char* description, GameFactory f) {
-            if (std::string(name) == "Demo Game") device->launcher.register_game(name, description, f);
+            if (std::string(name) == "Demo Game")
+                device->launcher.register_game(name, description, f);
         });
         FrameLoop loop(device->launcher, device->input, device->renderer);
         for (const Events& events : std::vector<Events>{{ENTER}, {SPACE}, {ESCAPE}, {}}) {

@@ -91,7 +91,8 @@ std::vector<Framebuffer> random_run(unsigned seed, int count) {
             const int x0 = int(random() % 390), y0 = int(random() % 290);
             const int w = 1 + int(random() % 10), h = 1 + int(random() % 10);
             for (int y = y0; y < y0 + h; ++y)
-                for (int x = x0; x < x0 + w; ++x) frame[size_t(y * 400 + x) / 8] ^= uint8_t(0x80 >> (x % 8));
+                for (int x = x0; x < x0 + w; ++x)
+                    frame[size_t(y * 400 + x) / 8] ^= uint8_t(0x80 >> (x % 8));
         } else {
             for (uint8_t& byte : frame) byte = uint8_t(random());
         }
@@ -139,7 +140,8 @@ TEST(GifWriter, DecodesBackToTheRunsFramesOnItsClock) {
                 const DecodedImage& image = gif.images[i];
                 EXPECT_GE(image.delay, GifWriter::MIN_DELAY) << "browsers stretch shorter delays";
                 if (i > 0) {
-                    EXPECT_NE(image.canvas, gif.images[i - 1].canvas) << "a stored frame changes something";
+                    EXPECT_NE(image.canvas, gif.images[i - 1].canvas)
+                        << "a stored frame changes something";
                     EXPECT_TRUE(image.tight) << "image " << i << " is wider than its change";
                 }
                 shown.insert(shown.end(), size_t(image.delay), &image);
@@ -150,8 +152,11 @@ TEST(GifWriter, DecodesBackToTheRunsFramesOnItsClock) {
             // At every moment the GIF shows the run's frame of that moment, or of the next
             // hundredth when that frame would have shown for only one.
             for (int64_t h = 0; h < length; ++h) {
-                const Picture now = capture_framebuffer(frames[size_t(frame_at(h, count))].data(), 400, 300, scale);
-                const Picture next = capture_framebuffer(frames[size_t(frame_at(h + 1, count))].data(), 400, 300, scale);
+                const auto picture_at = [&](int64_t moment) {
+                    const Framebuffer& frame = frames[size_t(frame_at(moment, count))];
+                    return capture_framebuffer(frame.data(), 400, 300, scale);
+                };
+                const Picture now = picture_at(h), next = picture_at(h + 1);
                 const std::vector<uint8_t>& canvas = shown[size_t(h)]->canvas;
                 EXPECT_TRUE(canvas == now.lit || canvas == next.lit) << "at " << h << " hundredths";
             }

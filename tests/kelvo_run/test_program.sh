@@ -25,6 +25,13 @@ for game in Tic-Tac-Toe tycora "Demo Game"; do
     fail "$game: $(cat "$work/err.txt")"
 done
 
+# Ten seconds of the busiest-looking shipped game, twice as large, stay well under a megabyte.
+printf '1 key1\n+100 touch 100 280\n+100 touch 300 280\n+100 key0\n+100 touch 50 250\n' >"$work/bricks.txt"
+"$KELVO_RUN" "$KELVO_SOURCE/games/lua_examples/bricks.lua" --input "$work/bricks.txt" --frames 600 \
+  --scale 2 --gif "$work/bricks.gif" --quiet 2>"$work/err.txt" || fail "bricks: $(cat "$work/err.txt")"
+size=$(wc -c <"$work/bricks.gif")
+[ "$size" -lt 250000 ] || fail "ten seconds of bricks take $size bytes"
+
 # An unwritable folder, and a folder given as the picture: nothing is written.
 mkdir "$work/out"
 status=0
@@ -44,4 +51,22 @@ status=0
 grep -qx "$work/bad.txt:2: frame 0 is below 1; the first frame is 1" "$work/err.txt" || fail "$(cat "$work/err.txt")"
 [ ! -s "$work/log.txt" ] || fail "the game ran: $(cat "$work/log.txt")"
 [ ! -e "$work/bad.gif" ] || fail "a GIF was written"
+# Quiet keeps the log off standard output, but a script's errors still show on standard error.
+printf 'function update(e) error("no touching") end\n' >"$work/touchy.lua"
+status=0
+printf '2 touch 5 5\n' | "$KELVO_RUN" "$work/touchy.lua" --input - --quiet >"$work/log.txt" 2>"$work/err.txt" ||
+  status=$?
+[ "$status" = 1 ] || fail "a script error: status $status"
+[ ! -s "$work/log.txt" ] || fail "--quiet logged: $(cat "$work/log.txt")"
+grep -qxF "LuaGame Error [update]: [string \"$work/touchy.lua\"]:1: no touching" "$work/err.txt" ||
+  fail "$(cat "$work/err.txt")"
+tail -n 1 "$work/err.txt" | grep -q "^kelvo_run: 3 frames, 1 script error, " || fail "$(cat "$work/err.txt")"
+
+# The input may come from standard input.
+status=0
+printf '1 key0\n2 jump\n' | "$KELVO_RUN" Tycora --input - >/dev/null 2>"$work/err.txt" || status=$?
+[ "$status" = 2 ] || fail "a bad line on standard input: status $status"
+grep -q "^<stdin>:2: unknown event 'jump'" "$work/err.txt" || fail "$(cat "$work/err.txt")"
+printf '2 key1\n' | "$KELVO_RUN" Tycora --input - --quiet 2>"$work/err.txt" || fail "$(cat "$work/err.txt")"
+grep -q "^kelvo_run: 3 frames, " "$work/err.txt" || fail "$(cat "$work/err.txt")"
 echo "ok"
