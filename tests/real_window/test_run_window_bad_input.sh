@@ -31,10 +31,11 @@ refused "kelvo_run: cannot write $A/no/such/folder/played.txt: No such file or d
     --window --record "$A/no/such/folder/played.txt" "$SNAKE"
 [ ! -e "$A/no" ] || rw_fail "a folder was made for the recording"
 
-# Gone for good: the message, and the game plays on.
+# Gone for good: the message, and the game plays on. With --quiet the games' log is silent,
+# but a reload is still told on standard output: the script put back is run afresh.
 cp ../games/lua_examples/sketch.lua "$A/sketch.lua"
 RW_TITLE="kelvo Emulator - sketch.lua"
-rw_start_program "$KELVO_RUN" --window --watch "$A/sketch.lua"
+rw_start_program "$KELVO_RUN" --window --watch --quiet "$A/sketch.lua"
 rw_find_window
 mv "$A/sketch.lua" "$A/sketch_copy.lua"
 rw_until grep -qxF "kelvo_run: $A/sketch.lua is gone; the last version keeps running" "$RW_ERR" ||
@@ -44,6 +45,10 @@ rw_click 200 200
 printf '2 touch 100 100\n+5 touch 200 200\n' >"$A/two_touches.txt"
 "$KELVO_RUN" --quiet --input "$A/two_touches.txt" --png "$A/two_touches.png" "$A/sketch_copy.lua" 2>/dev/null
 rw_expect_picture still_drawing "$A/two_touches.png"
+cp "$A/sketch_copy.lua" "$A/sketch.lua"
+rw_wait_log "Reloaded $A/sketch.lua"
+"$KELVO_RUN" --quiet --png "$A/fresh.png" "$A/sketch_copy.lua" 2>/dev/null
+rw_expect_picture fresh "$A/fresh.png"
 rw_close_window
 rw_wait_exit 0
-! grep -q '^Reloaded' "$RW_LOG" || rw_fail "a script that went away was reloaded"
+[ "$(cat "$RW_LOG")" = "Reloaded $A/sketch.lua" ] || rw_fail "--quiet let more than the reload through"
