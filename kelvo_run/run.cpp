@@ -161,12 +161,22 @@ bool Run::register_games() {
         }
         registrar(found->name, found->description, found->factory);
     }
-    // Started as if chosen in the menu: the one row is highlighted, KEY1 starts it.
+    start_game();
+    return true;
+}
+
+void Run::start_game() {
+    // As if chosen in the menu: the one row is highlighted, KEY1 starts it.
     InputEvent start{};
     start.type = BUTTON_1;
     start.valid = true;
-    launcher.update(start);
-    return true;
+    device_owner->launcher.update(start);
+}
+
+void Run::restart_game() {
+    if (!device_owner) return;
+    device_owner->launcher.reset();
+    if (!options.game.empty()) start_game();
 }
 
 int Run::begin() {

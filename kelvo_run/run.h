@@ -40,6 +40,9 @@ public:
     // the summary line (to `err`), and returns the exit status: 0, 1 (a script error or a
     // failed expectation) or 2 (an output could not be written).
     int finish();
+    // Ends the running game and starts the run's game again as begin() did, reading its script
+    // afresh (after an edit, say); without a game named, back to the menu.
+    void restart_game();
 
     // Called after each frame is drawn, before its shots and expectations are taken.
     std::function<void(int64_t frame, const uint8_t* framebuffer)> after_frame;
@@ -64,6 +67,7 @@ public:
 private:
     bool load_inputs();
     bool register_games();
+    void start_game();
     void take_shot(const InputLine& line);
     void check_expectation(const InputLine& line);
     std::string where(const InputLine& line) const;

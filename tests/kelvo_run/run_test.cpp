@@ -297,6 +297,25 @@ TEST(KelvoRun, TheSeedDecidesTheBoardGamesDice) {
     EXPECT_EQ(TycoraGame::seed_source, &TycoraGame::clock_seed) << "the clock is back after a run";
 }
 
+TEST(KelvoRun, RestartingReadsTheScriptAgain) {
+    ScriptRun game("function draw() renderer.rect(0, 0, 10, 10, true, true) end\n");
+    game.options.frames = 2;
+    std::ostringstream out, err;
+    testing::internal::CaptureStdout();
+    ::Run run(game.options, out, err);
+    ASSERT_EQ(run.begin(), 0);
+    run.run_frame();
+    const PixelSet before = lit_of(copy_of(run.device().framebuffer));
+    game.dir.write("game.lua", "function draw() renderer.rect(20, 0, 10, 10, true, true) end\n");
+    run.restart_game();
+    run.run_frame();
+    const PixelSet after = lit_of(copy_of(run.device().framebuffer));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(before.count({0, 0}) && !before.count({20, 0}));
+    EXPECT_TRUE(after.count({20, 0}) && !after.count({0, 0}));
+    EXPECT_EQ(run.device().launcher.entries().size(), 1u);
+}
+
 TEST(KelvoRun, StatsNameTheCallbacksWorstFramesAndTheScriptsPeakMemory) {
     ScriptRun game("function update(e) if e.type == INPUT.BUTTON_0 then\n"
                    "  local t = {} for i = 1, 20000 do t[i] = i end end end\n"
