@@ -33,13 +33,20 @@ private:
 
 }  // namespace
 
-LowLevelDisplaySFML::LowLevelDisplaySFML(int width, int height)
+LowLevelDisplaySFML::LowLevelDisplaySFML(int width, int height, const std::string& title,
+                                         int scale)
     : width(width), height(height), rgba(size_t(width) * height * 4) {
-    window.create(sf::VideoMode(unsigned(width), unsigned(height), 32), "kelvo Emulator",
-                  sf::Style::Default);
+    scale = std::max(scale, 1);
+    window.create(sf::VideoMode(unsigned(width * scale), unsigned(height * scale), 32),
+                  sf::String::fromUtf8(title.begin(), title.end()), sf::Style::Default);
+    // The view is the framebuffer, whatever the window's size: the sprite fills the window and
+    // mapPixelToCoords turns window pixels back into framebuffer pixels.
+    window.setView(sf::View(sf::FloatRect(0.0f, 0.0f, float(width), float(height))));
 }
 
-std::unique_ptr<LowLevelDisplaySFML> LowLevelDisplaySFML::open(int width, int height) {
+std::unique_ptr<LowLevelDisplaySFML> LowLevelDisplaySFML::open(int width, int height,
+                                                               const std::string& title,
+                                                               int scale) {
     if (!display_available()) return nullptr;
     // SFML's own chatter (such as a missing vertical-sync extension under Xvfb) is not part of
     // the program's log.
@@ -47,7 +54,7 @@ std::unique_ptr<LowLevelDisplaySFML> LowLevelDisplaySFML::open(int width, int he
     // SFML's resources connect to the X server as they are constructed, so the guard covers
     // the construction as well as init().
     AbortGuard guard;
-    auto display = std::make_unique<LowLevelDisplaySFML>(width, height);
+    auto display = std::make_unique<LowLevelDisplaySFML>(width, height, title, scale);
     if (!display->init()) return nullptr;
     return display;
 }
@@ -136,4 +143,8 @@ bool LowLevelDisplaySFML::isOpen() const {
 
 void LowLevelDisplaySFML::close() {
     window.close();
+}
+
+void LowLevelDisplaySFML::wait_frame() {
+    sf::sleep(sf::milliseconds(16));
 }

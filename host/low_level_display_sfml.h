@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <SFML/Graphics.hpp>
@@ -12,14 +13,20 @@
 // pixel. This unit and its event translation are the only places that use SFML.
 class LowLevelDisplaySFML {
 public:
-    LowLevelDisplaySFML(int width, int height);
+    static constexpr const char* TITLE = "kelvo Emulator";
+
+    // The window opens `scale` times the framebuffer's size (UTF-8 title); clicks map back to
+    // framebuffer pixels at any window size.
+    LowLevelDisplaySFML(int width, int height, const std::string& title = TITLE, int scale = 1);
     ~LowLevelDisplaySFML();
 
     // True when an X display can be opened; SFML aborts the process if it cannot.
     static bool display_available();
     // Constructs and init()s a display, or returns null when no window can be opened. SFML's
     // abort on a failed X connection becomes the program's failure exit meanwhile.
-    static std::unique_ptr<LowLevelDisplaySFML> open(int width, int height);
+    static std::unique_ptr<LowLevelDisplaySFML> open(int width, int height,
+                                                     const std::string& title = TITLE,
+                                                     int scale = 1);
 
     bool init();
     std::optional<sf::Event> pollEvent();
@@ -30,6 +37,8 @@ public:
     void refresh();
     bool isOpen() const;
     void close();
+    // The fixed pause after each frame's work (16 ms); not shortened by the time the frame took.
+    void wait_frame();
 
 private:
     WindowEvent translate(const sf::Event& event) const;

@@ -45,6 +45,9 @@ OPTIONS
                   standard error).
     --stats       After the run, print the mean and worst time of update and draw, the frame
                   of the worst call, and the peak memory of the script state.
+    --window      Show the run in the emulator's window and play it by hand (below).
+    --watch       With --window and a script GAME: reload the script whenever it is saved.
+    --record FILE With --window: write what was played as an input file that replays it.
     -h, --help    Print this page and exit.
     --version     Print the version and exit.
 
@@ -72,6 +75,33 @@ INPUT FILE
     only in the frame in red and pixels lit only in the expected picture in blue. The run
     goes on, so every expectation is checked. A line that does not parse is reported as
     FILE:LINE: what is wrong, and nothing runs.
+
+WINDOW MODE
+    With --window the run shows in the emulator's window, titled "kelvo Emulator - NAME"
+    (the script's file name or the built-in's name), with the emulator's keys: Space is KEY0,
+    Enter KEY1, Escape returns to the menu, a mouse press is a touch. --scale K opens it K
+    times larger (and still scales the captures). An --input file plays first, at its frames;
+    the hand takes over after its last line. The run lasts until the window is closed, or
+    --frames. --png, --gif, shot and expect capture the device's screen as headless runs do.
+
+    When the running script logs an error (it does not load, or a callback fails), the
+    message shows in a box over the top of the game, which stays playable below it, until the
+    next reload or Escape; a newer error replaces it. The box is never part of a capture.
+
+    --watch reloads a script GAME when a new version is saved (in place, deleted and written
+    back, or renamed over it): the game starts afresh from the new file, "Reloaded FILE" is
+    printed, and the menu and the window stay. If the file stays away, the last version keeps
+    running. Only the errors of the version running when the window closes decide the exit
+    status; the summary names the earlier versions' errors.
+
+    --record FILE writes every touch and key the game was given, on its frame, and "close" on
+    the frame the window closed; it is rewritten at least once a second while the game is
+    played. Replaying it headless with the same seed ends on the same frame:
+        kelvo_run --seed S --input FILE GAME --png last.png
+
+    So a script can be edited with its game in a window beside the editor, and what was
+    played kept for a bug report:
+        build/kelvo_run --window --watch --record played.txt my_game.lua
 
 OUTPUT
     Games log to standard output. Diagnostics go to standard error; its last line sums the
@@ -150,6 +180,9 @@ int parse_command_line(int argc, const char* const* argv, RunOptions& options, s
     app.add_flag("--list", options.list);
     app.add_flag("--quiet", options.quiet);
     app.add_flag("--stats", options.stats);
+    app.add_flag("--window", options.window);
+    app.add_flag("--watch", options.watch);
+    app.add_option("--record", options.record_path)->check(file_name());
     app.add_option("GAME", options.game);
     try {
         app.parse(argc, argv);
@@ -166,5 +199,14 @@ int parse_command_line(int argc, const char* const* argv, RunOptions& options, s
         return 0;
     }
     if (app.count("--frames")) options.frames = frames;
+    if ((options.watch || !options.record_path.empty()) && !options.window) {
+        err << "kelvo_run: --watch and --record need --window (see kelvo_run --help)\n";
+        return 2;
+    }
+    if (options.watch && (options.game.size() <= 4 ||
+                          options.game.compare(options.game.size() - 4, 4, ".lua") != 0)) {
+        err << "kelvo_run: --watch needs a script GAME, a path ending in .lua (see kelvo_run --help)\n";
+        return 2;
+    }
     return -1;
 }

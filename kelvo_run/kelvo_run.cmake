@@ -1,5 +1,6 @@
 # kelvo_run: the headless runner. Its units form kelvo_run_core, which the tests and the
-# benchmarks link; the program itself is main.cpp over it. No window library is linked.
+# benchmarks link; the program itself is main.cpp over it. Only window mode (run_window_sfml.cpp,
+# with the emulator's display) needs SFML; it is linked in where the emulator is built.
 find_package(PNG REQUIRED)
 find_package(GIF REQUIRED)
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)

@@ -76,6 +76,14 @@ uint64_t Run::script_errors() const {
     return LuaGame::errors_logged() - errors_before;
 }
 
+void Run::begin_version() {
+    const uint64_t errors = script_errors();
+    earlier_errors += errors;
+    if (errors > 0) ++earlier_versions_with_errors;
+    ++versions;
+    errors_before = LuaGame::errors_logged();
+}
+
 std::string Run::where(const InputLine& line) const {
     return script.file_name + ":" + std::to_string(line.line);
 }
@@ -173,7 +181,12 @@ void Run::restart_game() {
 
 int Run::begin() {
     if (!load_inputs()) return 2;
-    limit = options.frames ? *options.frames : std::max<int64_t>(1, script.last_frame() + 1);
+    if (options.frames)
+        limit = *options.frames;
+    else if (options.window)
+        limit = INT64_MAX;
+    else
+        limit = std::max<int64_t>(1, script.last_frame() + 1);
     run_seed = options.seed;
     TycoraGame::seed_source = &seed_of_run;
     set_script_random_seed(options.seed);
@@ -310,9 +323,15 @@ int Run::finish() {
     const double seconds = std::chrono::duration<double>(frame_time).count();
     char speed[64];
     snprintf(speed, sizeof speed, "%.0f frames/s", seconds > 0 ? double(frame) / seconds : 0.0);
+    std::string earlier;
+    if (earlier_errors > 0)
+        earlier = " (and " + std::to_string(earlier_errors) + " in " +
+                  counted(earlier_versions_with_errors, "earlier version") + " of " +
+                  std::to_string(versions) + ")";
     err << "kelvo_run: " << counted(frame, "frame") << ", "
-        << counted(int64_t(errors), "script error") << ", " << counted(passed, "expectation")
-        << " passed, " << failed << " failed, seed " << options.seed << ", " << speed << std::endl;
+        << counted(int64_t(errors), "script error") << earlier << ", "
+        << counted(passed, "expectation") << " passed, " << failed << " failed, seed "
+        << options.seed << ", " << speed << std::endl;
     if (output_failed) return 2;
     return errors > 0 || failed > 0 ? 1 : 0;
 }

@@ -53,6 +53,13 @@ public:
     int64_t expectations_passed() const { return passed; }
     int64_t expectations_failed() const { return failed; }
     uint64_t script_errors() const;
+    // The window events the last frame delivered: the input file's, then the extra ones.
+    const std::vector<WindowEvent>& frame_events() const { return events; }
+    // Whether lines of the input file are still to come.
+    bool input_playing() const { return next_line < script.lines.size(); }
+    // A new version of the script starts: the errors so far no longer decide the exit status;
+    // the summary names them as earlier versions' errors.
+    void begin_version();
 
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -85,6 +92,9 @@ private:
     int64_t passed = 0;
     int64_t failed = 0;
     uint64_t errors_before = 0;
+    uint64_t earlier_errors = 0;  // of the script's versions before the running one
+    int versions = 1;
+    int earlier_versions_with_errors = 0;
     std::chrono::steady_clock::time_point started{};
     std::chrono::steady_clock::duration frame_time{};
 };

@@ -20,4 +20,9 @@ struct RunOptions {
     bool list = false;
     bool quiet = false;
     bool stats = false;
+    // Window mode: the run shows in a window and the hand plays after the input file; it lasts
+    // until the window closes unless --frames says otherwise.
+    bool window = false;
+    bool watch = false;       // reload the script GAME when it is saved
+    std::string record_path;  // write what was played as an input file
 };

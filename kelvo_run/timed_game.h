@@ -46,6 +46,7 @@ public:
     bool wants_frame_updates() const override { return inner->wants_frame_updates(); }
     int32_t get_type() const override { return inner->get_type(); }
 
+    const Game* wrapped() const { return inner; }
     // The script state's peak so far, or 0 when the game is not a script game.
     size_t script_memory_peak() const;
 

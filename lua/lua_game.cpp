@@ -1,6 +1,7 @@
 #include "lua/lua_game.h"
 
 #include <cstdio>
+#include <utility>
 
 extern "C" {
 #include "lauxlib.h"
@@ -46,7 +47,8 @@ int fetch_global(lua_State* L) {
     return 1;
 }
 
-uint64_t error_count = 0;
+// Every LuaGame of the process, for the runner's count of script errors.
+uint64_t logged_errors = 0;
 void (*error_listener)(const char* line) = nullptr;
 
 // Error lines are logged like every line of the host, and also handed to the listener.
@@ -58,7 +60,7 @@ void log_error_line(const std::string& line) {
 }  // namespace
 
 uint64_t LuaGame::errors_logged() {
-    return error_count;
+    return logged_errors;
 }
 
 void LuaGame::set_error_listener(void (*listener)(const char* line)) {
@@ -69,15 +71,14 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
     : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
     if (!create_state()) {
-        error_message = "Failed to create Lua state";
-        ++error_count;
+        set_error("Failed to create Lua state");
         log_error_line("LuaGame: " + error_message);
         return;
     }
-    const uint64_t errors_before = error_count;
+    const uint64_t errors_before = logged_errors;
     loaded = load_script();
     // A script that did not load is one error, whether or not an error line came first.
-    if (!loaded && error_count == errors_before) ++error_count;
+    if (!loaded && logged_errors == errors_before) ++logged_errors;
     if (loaded)
         printf("LuaGame: Successfully loaded %s\n", this->script_path.c_str());
     else
@@ -103,13 +104,13 @@ bool LuaGame::load_script() {
     std::string source;
     switch (read_script_file(script_path, MAX_SCRIPT_BYTES, source)) {
     case ScriptReadResult::CANNOT_OPEN:
-        error_message = "Failed to open file: " + script_path;
+        set_error("Failed to open file: " + script_path);
         return false;
     case ScriptReadResult::EMPTY:
-        error_message = "Script file is empty";
+        set_error("Script file is empty");
         return false;
     case ScriptReadResult::TOO_LARGE:
-        error_message = "Script file too large (> 64KB)";
+        set_error("Script file too large (> 64KB)");
         return false;
     case ScriptReadResult::OK:
         break;
@@ -130,11 +131,16 @@ bool LuaGame::load_script() {
     return true;
 }
 
+void LuaGame::set_error(std::string message) {
+    error_message = std::move(message);
+    ++error_count;
+    ++logged_errors;
+}
+
 void LuaGame::report_error(const char* phase) {
     const char* text = lua_tostring(lua_state, -1);
     if (text) {
-        error_message = std::string(phase) + ": " + text;
-        ++error_count;
+        set_error(std::string(phase) + ": " + text);
         log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
     }
     lua_pop(lua_state, 1);

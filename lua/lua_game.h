@@ -32,6 +32,9 @@ public:
     lua_State* get_lua_state() const { return lua_state; }
     const std::string& get_script_path() const { return script_path; }
     const std::string& get_error_message() const { return error_message; }
+    // Errors logged so far (each one replaced error_message); a watcher compares counts to see
+    // a new error even when its text repeats the last one.
+    uint32_t get_error_count() const { return error_count; }
     bool is_loaded() const { return loaded; }
     // The most the script's state has held at once, in bytes.
     size_t memory_peak() const { return limits.memory_peak; }
@@ -51,10 +54,12 @@ private:
     bool call_lua_function(const char* name, int nargs, int nresults);
     void report_error(const char* phase);
     bool registry_flag(const char* key) const;
+    void set_error(std::string message);
 
     lua_State* lua_state = nullptr;
     std::string script_path;
     std::string error_message;
+    uint32_t error_count = 0;
     bool loaded = false;
     ScriptLimits limits;
 };

@@ -47,7 +47,15 @@ TEST(CommandLine, EveryOptionIsRead) {
     EXPECT_EQ(defaults.options.scale, 1);
     EXPECT_EQ(defaults.options.seed, 1u);
     EXPECT_EQ(defaults.options.game, "");
+    EXPECT_FALSE(defaults.options.window);
+    EXPECT_FALSE(defaults.options.watch);
+    EXPECT_EQ(defaults.options.record_path, "");
     EXPECT_TRUE(parse({"--list"}).options.list);
+    const Parsed window = parse({"--window", "--watch", "--record", "played.txt", "x.lua"});
+    ASSERT_EQ(window.status, -1) << window.err;
+    EXPECT_TRUE(window.options.window);
+    EXPECT_TRUE(window.options.watch);
+    EXPECT_EQ(window.options.record_path, "played.txt");
     EXPECT_EQ(parse({"--frames=5"}).options.frames, 5);
 }
 
@@ -67,6 +75,11 @@ TEST(CommandLine, BadUsageIsStatusTwoWithOneClearLine) {
         {{"--png", ""}, "kelvo_run: --png: needs a file name"},
         {{"--bogus"}, "kelvo_run: The following argument was not expected: --bogus"},
         {{"a.lua", "b.lua"}, "kelvo_run: The following argument was not expected: b.lua"},
+        {{"--watch", "a.lua"}, "kelvo_run: --watch and --record need --window"},
+        {{"--record", "r.txt"}, "kelvo_run: --watch and --record need --window"},
+        {{"--window", "--record", ""}, "kelvo_run: --record: needs a file name"},
+        {{"--window", "--watch"}, "kelvo_run: --watch needs a script GAME, a path ending in .lua"},
+        {{"--window", "--watch", "Tycora"}, "kelvo_run: --watch needs a script GAME, a path ending in .lua"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -88,7 +101,8 @@ TEST(CommandLine, HelpIsAManualPageThatNamesEveryOption) {
                              "EXAMPLE\n", "--frames N", "--input FILE", "--png FILE", "--gif FILE",
                              "--scale K", "--seed S", "--list", "--quiet", "--stats", "--version",
                              "touch X Y", "key0", "key1", "escape", "close", "shot FILE.png",
-                             "expect FILE.png"})
+                             "expect FILE.png", "WINDOW MODE\n", "--window", "--watch",
+                             "--record FILE"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(parse({"-h"}).out, HELP_TEXT);
 

@@ -57,6 +57,7 @@ TEST(LuaGameLoad, FailureRowsLogExactLines) {
         ScriptGame run(row.path);
         EXPECT_EQ(split_lines(run.log), row.log) << row.path;
         EXPECT_EQ(run.game->get_error_message(), row.error_message);
+        EXPECT_EQ(run.game->get_error_count(), 1u);
         EXPECT_FALSE(run.game->is_loaded());
         EXPECT_TRUE(run.init().empty());
         EXPECT_TRUE(run.draw().empty());
@@ -138,12 +139,14 @@ TEST(LuaGameLoad, StateCreationFailure) {
 
 // Errors in callbacks are logged once per failing call; the game keeps running.
 TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
+    const uint64_t logged_before = LuaGame::errors_logged();
     FixtureGame g("callback_errors.lua");
     ScriptGame& run = g.run;
     EXPECT_EQ(split_lines(run.log), (Lines{BINDINGS, loaded("callback_errors.lua")}));
     const std::string where = "[string \"callback_errors.lua\"]:";
     EXPECT_EQ(run.init(), (Lines{"LuaGame Error [init]: " + where + "2: init failed"}));
     EXPECT_EQ(run.game->get_error_message(), "init: " + where + "2: init failed");
+    EXPECT_EQ(run.game->get_error_count(), 1u);
 
     bool changed = true;
     EXPECT_EQ(run.update(BUTTON_0, 0, 0, &changed),
@@ -155,6 +158,9 @@ TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
     EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: " + where + "10: draw failed 2"}));
     EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: " + where + "10: draw failed 2"}));
     EXPECT_EQ(run.game->get_error_message(), "draw: " + where + "10: draw failed 2");
+    // Each logged error counts, also when it repeats the last one.
+    EXPECT_EQ(run.game->get_error_count(), 4u);
+    EXPECT_EQ(LuaGame::errors_logged() - logged_before, 4u);
     // What draw did before failing stays on the screen.
     EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{2, 0}}));
 }
@@ -177,6 +183,7 @@ TEST(LuaGameCallbacks, NonTextErrorsAreSwallowed) {
     EXPECT_TRUE(g.run.update(TOUCH_DOWN, 1, 1, &changed).empty());
     EXPECT_FALSE(changed);
     EXPECT_EQ(g.run.game->get_error_message(), "");
+    EXPECT_EQ(g.run.game->get_error_count(), 0u);
 
     FixtureGame exiting("exit_then_table_error.lua");
     EXPECT_EQ(split_lines(exiting.run.log), (Lines{BINDINGS, failed("exit_then_table_error.lua", "")}));

@@ -4,12 +4,15 @@
 #
 #   rw_start_xvfb               start a private X server (skips the test if Xvfb is missing)
 #   rw_start_emulator           start the program with stdout through a pipe into $RW_LOG
-#   rw_find_window              wait for the window, set $RW_WINDOW
+#   rw_start_program PROG ARG...  the same for another program (kelvo_run --window ...)
+#   rw_find_window              wait for the window titled $RW_TITLE, set $RW_WINDOW
 #   rw_row NAME                 menu row of the game NAME, from the program's registration log
 #   rw_start_game NAME [keys]   start a game from the menu (sets $RW_START_FRAMES)
 #   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
 #   rw_expect_screen_at_once NAME FRAME...  the same, on the first screenshot after the input
+#   rw_expect_picture NAME PNG [ROW]  the window must show PNG (at scale 1), from row ROW down;
+#                               rw_shows_picture NAME PNG [ROW] only tells whether it does now
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
 #   rw_close_window             ask the window to close; rw_wait_exit STATUS checks the status
 #                               (and that no glyph errors were logged)
@@ -30,6 +33,7 @@ RW_XVFB_PID=""
 RW_PID=""
 RW_WINDOW=""
 RW_SCALE=1   # window pixels per framebuffer pixel, once a test has enlarged the window
+RW_TITLE="kelvo Emulator"
 
 rw_fail() {
     echo "FAIL: $*" >&2
@@ -66,14 +70,20 @@ rw_start_xvfb() {
     export DISPLAY=":$number"
 }
 
-rw_start_emulator() {
+rw_start_program() {
     : >"$RW_LOG"
+    rm -f "$RW_STATUS" "$KELVO_ARTIFACTS/pid"
     # The log goes through a pipe, so lines only show up while the program runs if it flushes
     # each one.
-    ( "$KELVO_EMULATOR" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; wait $!; echo $? >"$RW_STATUS" ) \
-        | cat >"$RW_LOG" &
+    # (set -e would end the subshell at a failing wait, before the status is written.)
+    ( "$@" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; status=0; wait $! || status=$?
+      echo $status >"$RW_STATUS" ) | cat >"$RW_LOG" &
     for _ in $(seq 50); do [ -s "$KELVO_ARTIFACTS/pid" ] && break; sleep 0.1; done
     RW_PID=$(cat "$KELVO_ARTIFACTS/pid")
+}
+
+rw_start_emulator() {
+    rw_start_program "$KELVO_EMULATOR"
 }
 
 # rw_until COMMAND ARG...: runs the command until it succeeds, for up to $RW_TIMEOUT seconds.
@@ -86,12 +96,12 @@ rw_until() {
 }
 
 rw_window_found() {
-    RW_WINDOW=$(xdotool search --name "^kelvo Emulator\$" 2>/dev/null | head -n 1)
+    RW_WINDOW=$(xdotool search --name "^$RW_TITLE\$" 2>/dev/null | head -n 1)
     [ -n "$RW_WINDOW" ]
 }
 
 rw_find_window() {
-    rw_until rw_window_found || rw_fail "no window titled \"kelvo Emulator\""
+    rw_until rw_window_found || rw_fail "no window titled \"$RW_TITLE\""
     # Screenshots only hold what lies on the screen: keep room for a resized window.
     xdotool windowmove --sync "$RW_WINDOW" 0 0 2>/dev/null || true
     xdotool windowfocus --sync "$RW_WINDOW" 2>/dev/null || true
@@ -197,6 +207,21 @@ rw_expect_screen() {
 # not).
 rw_expect_screen_at_once() {
     RW_TIMEOUT=0 rw_expect_screen "$@"
+}
+
+rw_expect_picture() {
+    rw_until rw_shows_picture "$@" ||
+        rw_fail "screen \"$1\" differs from $2 (from row ${3:-0} down) in $RW_DIFFERENT pixels"
+}
+
+rw_shows_picture() {
+    got=$KELVO_ARTIFACTS/$1.got.png
+    rows="400x$((300 - ${3:-0}))+0+${3:-0}"
+    $RW_IMPORT -window "$RW_WINDOW" "$got" 2>/dev/null || { RW_DIFFERENT="(no screenshot)"; return 1; }
+    $RW_CONVERT "$got" -colorspace Gray -depth 8 -crop "$rows" +repage "$got.pgm"
+    $RW_CONVERT "$2" -colorspace Gray -depth 8 -crop "$rows" +repage "$got.want.pgm"
+    RW_DIFFERENT=$($RW_COMPARE -metric AE "$got.want.pgm" "$got.pgm" null: 2>&1) || true
+    [ "$RW_DIFFERENT" = 0 ]
 }
 
 rw_screen_matches() {

@@ -1,0 +1,65 @@
+#!/bin/sh
+# kelvo_run --window --record: shipped games played by hand in the window, then the recording
+# replayed headless with the same seed must end on the very same frame (both runs write their
+# last frame with --png). Snake is steered with keys at scale 1; Sketch Pad is drawn on with
+# clicks in a window opened twice as large, whose clicks must be recorded in screen pixels
+# (--scale also enlarges the captures, in both runs). Then the titles of the other kinds of GAME.
+. "$(dirname "$0")/lib.sh"
+: "${KELVO_RUN:?}"
+A=$KELVO_ARTIFACTS
+
+rw_start_xvfb
+
+# play NAME SCRIPT SCALE INPUTS...: plays SCRIPT in the window, records it, replays it headless.
+play() {
+    name=$1 script=$2 scale=$3
+    shift 3
+    RW_TITLE="kelvo Emulator - $(basename "$script")"
+    RW_SCALE=$scale
+    rw_start_program "$KELVO_RUN" --window --seed 7 --scale "$scale" --record "$A/$name.txt" \
+        --png "$A/$name.window.png" "$script"
+    rw_find_window
+    size=$(rw_window_size)
+    [ "$size" = "$((400 * scale))x$((300 * scale))" ] || rw_fail "$name: window is $size"
+    for input in "$@"; do
+        case $input in
+            click:*) xy=${input#click:}; rw_click $((${xy%:*} * scale)) $((${xy#*:} * scale)) ;;
+            wait) sleep 0.5 ;;
+            *) rw_key "$input" ;;
+        esac
+    done
+    rw_close_window
+    rw_wait_exit 0
+    cp "$RW_LOG" "$A/$name.stdout.log"
+    cp "$RW_ERR" "$A/$name.stderr.log"
+    [ -s "$A/$name.window.png" ] || rw_fail "$name: no picture of the window's last frame"
+
+    "$KELVO_RUN" --seed 7 --quiet --scale "$scale" --input "$A/$name.txt" --png "$A/$name.replay.png" "$script" \
+        2>"$A/$name.replay.stderr.log" || rw_fail "$name: the replay failed: $(cat "$A/$name.replay.stderr.log")"
+    window_frames=$(tail -n 1 "$A/$name.stderr.log" | sed 's/^kelvo_run: \([0-9]*\) frames.*/\1/')
+    replay_frames=$(tail -n 1 "$A/$name.replay.stderr.log" | sed 's/^kelvo_run: \([0-9]*\) frames.*/\1/')
+    [ "$window_frames" = "$replay_frames" ] || rw_fail "$name: $window_frames frames in the window, $replay_frames replayed"
+    cmp -s "$A/$name.window.png" "$A/$name.replay.png" || {
+        $RW_COMPARE "$A/$name.window.png" "$A/$name.replay.png" "$A/$name.diff.png" 2>/dev/null || true
+        rw_fail "$name: the replay's last frame differs from the window's (see $name.diff.png)"
+    }
+}
+
+play snake ../games/lua_examples/snake.lua 1 wait Return wait space space wait Return wait
+grep -qx '[0-9]* key1' "$A/snake.txt" || rw_fail "snake: no key recorded"
+[ "$(tail -n 1 "$A/snake.txt" | cut -d' ' -f2)" = close ] || rw_fail "snake: the recording does not end in close"
+
+play sketch ../games/lua_examples/sketch.lua 2 click:100:100 click:150:120 click:200:200 space \
+    click:50:250 click:350:60
+grep -qx '[0-9]* touch 150 120' "$A/sketch.txt" || rw_fail "sketch: clicks not recorded in screen pixels"
+
+# Titles: a built-in game's menu name, and the plain title at the menu.
+for case in "Tycora:kelvo Emulator - Tycora" ":kelvo Emulator"; do
+    RW_TITLE=${case#*:}
+    RW_SCALE=1
+    if [ -n "${case%%:*}" ]; then rw_start_program "$KELVO_RUN" --window "${case%%:*}"
+    else rw_start_program "$KELVO_RUN" --window; fi
+    rw_find_window
+    rw_close_window
+    rw_wait_exit 0
+done
