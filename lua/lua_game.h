@@ -42,6 +42,8 @@ private:
     int fetch_callback(const char* name);
     bool call_lua_function(const char* name, int nargs, int nresults);
     void report_error(const char* phase);
+    void log_error(const char* phase, const char* text);
+    static void on_warning(void* game, const char* piece, int to_be_continued);
     bool registry_flag(const char* key) const;
 
     lua_State* lua_state = nullptr;
@@ -49,4 +51,5 @@ private:
     std::string error_message;
     bool loaded = false;
     ScriptLimits limits;
+    std::string warning;  // a warning whose pieces are still coming
 };
