@@ -72,22 +72,25 @@ bool time_is_up() {
 
 void time_hook(lua_State* L, lua_Debug* ar);
 
-[[noreturn]] void raise_time_error(lua_State* L, int level) {
+// The error names the position of the script function that was running: the current one, or
+// its caller when the current one is a library function.
+[[noreturn]] void raise_time_error(lua_State* L) {
     if (lua_gethookmask(L) != SPENT_MASK || lua_gethookcount(L) != 1)
         lua_sethook(L, time_hook, SPENT_MASK, 1);
     luaL_checkstack(L, 2, nullptr);
-    luaL_where(L, level);
+    luaL_where(L, 0);
+    if (lua_rawlen(L, -1) == 0) {
+        lua_pop(L, 1);
+        luaL_where(L, 1);
+    }
     lua_pushstring(L, SCRIPT_TIME_ERROR);
     lua_concat(L, 2);
     lua_error(L);
     abort();  // lua_error does not return
 }
 
-void time_hook(lua_State* L, lua_Debug* ar) {
-    if (time_is_up()) {
-        // A call event comes before the called function runs: the position is the caller's.
-        raise_time_error(L, ar->event == LUA_HOOKCALL ? 1 : 0);
-    }
+void time_hook(lua_State* L, lua_Debug*) {
+    if (time_is_up()) raise_time_error(L);
     if (polling) {
         // A thread that overran in an earlier call is back to the normal interval.
         if (lua_gethookcount(L) != CHECK_INTERVAL)
@@ -103,7 +106,7 @@ void time_hook(lua_State* L, lua_Debug* ar) {
 // Called by the patched library loops: when the mark is raised (or, polling, every few
 // thousand steps).
 void check_budget(lua_State* L) {
-    if (time_is_up()) raise_time_error(L, 1);
+    if (time_is_up()) raise_time_error(L);
 }
 
 // Finalizers of a script's state run only inside a budgeted call of that state, so the host's
