@@ -33,7 +33,9 @@ std::chrono::steady_clock::duration next_time_limit = ScriptLimits::TIME_LIMIT;
 
 // The call that owns the budget right now. The timer's signal handler reads the volatile ones.
 volatile sig_atomic_t budget_running = 0;
-lua_State* volatile hooked_state = nullptr;  // the main thread to hook when the time is up
+// The main thread of the call, hooked when the time is up; none while closing, since the
+// state is freed before the close returns.
+lua_State* volatile hooked_state = nullptr;
 ScriptLimits* running_limits = nullptr;
 int call_depth = 0;
 bool polling = false;  // this call is timed by a count hook, not by the timer
@@ -61,16 +63,28 @@ void* limited_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     return block;
 }
 
+void time_hook(lua_State* L, lua_Debug* ar);
+
+// Every thread that runs now fails at its next instruction or call: the main one and the
+// coroutines resumed from it. Safe in a signal handler.
+void hook_running_threads() {
+    if (lua_State* L = hooked_state) lua_sethook(L, time_hook, SPENT_MASK, 1);
+    // Entries above the depth are null, except the one being entered right now.
+    const sig_atomic_t depth = lua_budgetdepth;
+    const int last = depth < LUA_BUDGETCHAIN ? int(depth) : LUA_BUDGETCHAIN - 1;
+    for (int i = 0; i <= last; ++i)
+        if (lua_State* thread = lua_budgetchain[i]) lua_sethook(thread, time_hook, SPENT_MASK, 1);
+}
+
 bool time_is_up() {
     if (!budget_running) return false;
     if (lua_budgetspent) return true;
     // With the timer this is only a safety net: the hook runs only once the time is up.
     if (std::chrono::steady_clock::now() < running_limits->deadline) return false;
     lua_budgetspent = 1;
+    hook_running_threads();
     return true;
 }
-
-void time_hook(lua_State* L, lua_Debug* ar);
 
 // The error names the position of the script function that was running: the current one, or
 // its caller when the current one is a library function.
@@ -136,12 +150,7 @@ void on_timer_signal(int) {
     const int saved_errno = errno;
     if (budget_running) {
         lua_budgetspent = 1;
-        if (lua_State* L = hooked_state) lua_sethook(L, time_hook, SPENT_MASK, 1);
-        // Entries above the depth are null, except the one being entered right now.
-        const sig_atomic_t depth = lua_budgetdepth;
-        const int last = depth < LUA_BUDGETCHAIN ? int(depth) : LUA_BUDGETCHAIN - 1;
-        for (int i = 0; i <= last; ++i)
-            if (lua_State* thread = lua_budgetchain[i]) lua_sethook(thread, time_hook, SPENT_MASK, 1);
+        hook_running_threads();
     }
     errno = saved_errno;
 }
@@ -214,7 +223,7 @@ void start_budget(lua_State* L, ScriptLimits* limits, bool closing) {
     // While closing, the main thread is freed at the very end, so the signal handler must not
     // hold it: a count hook keeps its time instead.
     polling = closing || !timer;
-    hooked_state = polling ? nullptr : L;
+    hooked_state = closing ? nullptr : L;
     if (polling) lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
     budget_running = 1;
     if (timer) arm_timer(limits->time_limit);
