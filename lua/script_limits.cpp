@@ -41,7 +41,7 @@ int call_depth = 0;
 bool polling = false;  // this call is timed by a count hook, not by the timer
 
 ScriptLimits* limits_of(lua_State* L) {
-    return *static_cast<ScriptLimits**>(lua_getextraspace(L));
+    return limits_of_state(L);
 }
 
 void* limited_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
@@ -240,6 +240,10 @@ void finish_budget(ScriptLimits* limits) {
 }
 
 }  // namespace
+
+ScriptLimits* limits_of_state(lua_State* L) {
+    return *static_cast<ScriptLimits**>(lua_getextraspace(L));
+}
 
 void set_script_memory_limit(size_t bytes) {
     next_memory_limit = bytes;

@@ -23,7 +23,15 @@ struct ScriptLimits {
     bool enforce_memory = false;
     std::chrono::steady_clock::duration time_limit = TIME_LIMIT;
     std::chrono::steady_clock::time_point deadline{};
+
+    // The game the script API serves, kept here so that an API call need not read the registry
+    // while no script has had the registry in hand (until then its entry cannot have changed).
+    void* api_game = nullptr;
+    bool registry_exposed = false;
 };
+
+// The limits of a state made by new_limited_state (also from any of its coroutines).
+ScriptLimits* limits_of_state(lua_State* L);
 
 // Error text raised in a script that overran its time budget.
 extern const char* const SCRIPT_TIME_ERROR;

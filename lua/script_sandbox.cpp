@@ -16,6 +16,7 @@ extern "C" {
 
 #include "lua/lua_bindings.h"
 #include "lua/lua_game.h"
+#include "lua/script_limits.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +130,13 @@ int load_text_only(lua_State* L) {
     return 1;
 }
 
+// debug.getregistry, noting that the script API must read the registry from now on.
+int expose_registry(lua_State* L) {
+    limits_of_state(L)->registry_exposed = true;
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+
 void clear_field(lua_State* L, int table, const char* key) {
     lua_pushnil(L);
     lua_setfield(L, table, key);
@@ -169,6 +177,8 @@ void restrict_base(lua_State* L) {
     if (lua_getfield(L, globals, "debug") == LUA_TTABLE) {
         clear_field(L, lua_gettop(L), "sethook");
         clear_field(L, lua_gettop(L), "debug");
+        lua_pushcfunction(L, expose_registry);
+        lua_setfield(L, -2, "getregistry");
     }
     lua_pop(L, 2);
 }
