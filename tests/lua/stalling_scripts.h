@@ -61,6 +61,8 @@ inline const std::vector<StallingScript>& stalling_scripts() {
         {"table_remove_huge_len_draw",
          "function draw() table.remove(setmetatable({}, {__len = function() return 0x7ffffffe end}), 1) end",
          {time_error("draw", 1)}},
+        {"load_huge_source_update", "function update() load(string.rep('x = 1 ', 1 << 22)) end",
+         {time_error("update", 1)}},
         {"string_rep_empty_returns_at_once", "function draw() assert(string.rep('', 0x7fffffff) == '') end",
          {}},
         {"pcall_loop_update",
