@@ -24,9 +24,10 @@ namespace {
 // invisible next to the hook itself, frequent enough that an overrun is caught within
 // microseconds.
 constexpr int CHECK_INTERVAL = 1000;
-// Once the time is up every instruction and every call fails, so a script that catches the
-// error with pcall cannot keep a loop going: the error surfaces at the callback's own frame.
-constexpr int SPENT_MASK = LUA_MASKCOUNT | LUA_MASKCALL;
+// Once the time is up every instruction fails, so a script that catches the error with pcall
+// cannot keep a loop going: the error surfaces at the callback's own frame. (Not every call:
+// the library's own cleanup, such as a string buffer's closing function, must still run.)
+constexpr int SPENT_MASK = LUA_MASKCOUNT;
 
 size_t next_memory_limit = ScriptLimits::DEFAULT_MEMORY_LIMIT;
 std::chrono::steady_clock::duration next_time_limit = ScriptLimits::TIME_LIMIT;

@@ -72,6 +72,10 @@ inline const std::vector<StallingScript>& stalling_scripts() {
          "function update() xpcall(function() while true do end end,\n"
          "function() while true do end end) end",
          {time_error("update", 2)}},
+        {"xpcall_coroutine_handler_update",
+         "function update() local handler = coroutine.wrap(function() while true do end end)\n"
+         "xpcall(function() while true do end end, handler) end",
+         {time_error("update", 2)}},
         {"to_be_closed_update",
          "function update() local x <close> = setmetatable({}, {__close = function()\n"
          "while true do end end}) while true do end end",
