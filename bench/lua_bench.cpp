@@ -204,10 +204,12 @@ const char* const LOOP_SCRIPT =
     "  for i = 1, 100000 do s = (s + i * 3) % 65521 t[i % 512 + 1] = s end\n"
     "end\n";
 
+// PIXEL_SCRIPT's loop, calling an empty C function instead.
 const char* const EMPTY_CALL_SCRIPT =
+    "local pixel = nop\n"
+    "function init() end\n"
     "function draw()\n"
-    "  local f = nop\n"
-    "  for i = 1, 10000 do f(i % 400, i % 300, true) end\n"
+    "  for i = 1, 10000 do pixel(i % 400, i % 300, true) end\n"
     "end\n";
 
 // A frame of text work: a few hundred words taken apart, swapped, filtered and searched.

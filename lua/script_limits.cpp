@@ -42,6 +42,7 @@ int call_depth = 0;
 bool polling = false;  // this call is timed by a count hook, not by the timer
 
 ScriptLimits* limits_of(lua_State* L) {
+    static_assert(LUA_EXTRASPACE == sizeof(void*), "limits_of_state reads one pointer");
     return limits_of_state(L);
 }
 
@@ -241,10 +242,6 @@ void finish_budget(ScriptLimits* limits) {
 }
 
 }  // namespace
-
-ScriptLimits* limits_of_state(lua_State* L) {
-    return *static_cast<ScriptLimits**>(lua_getextraspace(L));
-}
 
 void set_script_memory_limit(size_t bytes) {
     next_memory_limit = bytes;

@@ -30,8 +30,12 @@ struct ScriptLimits {
     bool registry_exposed = false;
 };
 
-// The limits of a state made by new_limited_state (also from any of its coroutines).
-ScriptLimits* limits_of_state(lua_State* L);
+// The limits of a state made by new_limited_state (also from any of its coroutines): the
+// state's extra space holds them. Inline, as every script API call asks.
+inline ScriptLimits* limits_of_state(lua_State* L) {
+    // Lua's extra space lies right before the state (lua_getextraspace); it is one pointer.
+    return *reinterpret_cast<ScriptLimits**>(reinterpret_cast<char*>(L) - sizeof(void*));
+}
 
 // Error text raised in a script that overran its time budget.
 extern const char* const SCRIPT_TIME_ERROR;
