@@ -2,6 +2,7 @@
 // script against the same drawing in C++, and the worst calls with enormous arguments.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,14 @@
 #include "graphics/low_level_render.h"
 #include "host/input_manager.h"
 #include "lua/lua_game.h"
+#include "lua/script_limits.h"
+#include "tests/lua/stalling_scripts.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
+}
 
 namespace {
 
@@ -153,5 +162,151 @@ void BM_ScriptHugeArguments(benchmark::State& state) {
 BENCHMARK(BM_ScriptHugeArguments)
     ->DenseRange(0, int(sizeof(HUGE_CALLS) / sizeof(HUGE_CALLS[0])) - 1)
     ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// What the time budget costs while a script is inside it, against Lua with no budget at all.
+
+// The string library built once more without its budget steps (bench/CMakeLists.txt).
+extern "C" int luaopen_string_unbudgeted(lua_State* L);
+
+namespace {
+
+// A plain state with no budget, no hook and, when asked, the string library without steps.
+int empty_c_function(lua_State*) {
+    return 0;
+}
+
+struct PlainState {
+    explicit PlainState(bool unbudgeted_strings = false) : L(luaL_newstate()) {
+        luaL_openlibs(L);
+        if (unbudgeted_strings) {
+            luaL_requiref(L, LUA_STRLIBNAME, luaopen_string_unbudgeted, 1);
+            lua_pop(L, 1);
+        }
+        lua_register(L, "nop", empty_c_function);
+    }
+    ~PlainState() { lua_close(L); }
+    void load(const char* source) {
+        if (luaL_dostring(L, source) != LUA_OK) fprintf(stderr, "%s\n", lua_tostring(L, -1));
+    }
+    void draw() {
+        lua_getglobal(L, "draw");
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) lua_pop(L, 1);
+    }
+    lua_State* L;
+};
+
+const char* const LOOP_SCRIPT =
+    "local t = {}\n"
+    "function draw()\n"
+    "  local s = 0\n"
+    "  for i = 1, 100000 do s = (s + i * 3) % 65521 t[i % 512 + 1] = s end\n"
+    "end\n";
+
+// PIXEL_SCRIPT's loop, calling an empty C function instead.
+const char* const EMPTY_CALL_SCRIPT =
+    "local pixel = nop\n"
+    "function init() end\n"
+    "function draw()\n"
+    "  for i = 1, 10000 do pixel(i % 400, i % 300, true) end\n"
+    "end\n";
+
+// A frame of text work: a few hundred words taken apart, swapped, filtered and searched.
+const char* const GSUB_SCRIPT =
+    "local text = string.rep('The quick brown fox jumps over the lazy dog; 42 jumps. ', 40)\n"
+    "function draw()\n"
+    "  local a = text:gsub('(%w+)%s+(%w+)', '%2 %1')\n"
+    "  local b = a:gsub('[aeiou]', '')\n"
+    "  local c = b:gsub('%s+', ' ')\n"
+    "  local n = 0 for w in text:gmatch('%a+') do n = n + #w end\n"
+    "  local d = text:gsub('%d+', function(x) return x * 2 end)\n"
+    "  return #c + n + #d + (text:find('lazy cat', 1, true) or 0)\n"
+    "end\n";
+
+void BM_PureLuaLoop_Budgeted(benchmark::State& state) {
+    Screen screen;
+    auto game = load(screen, "loop", LOOP_SCRIPT);
+    for (auto _ : state) game->draw();
+}
+BENCHMARK(BM_PureLuaLoop_Budgeted)->Unit(benchmark::kMicrosecond);
+
+void BM_PureLuaLoop_NoBudget(benchmark::State& state) {
+    PlainState plain;
+    plain.load(LOOP_SCRIPT);
+    for (auto _ : state) plain.draw();
+}
+BENCHMARK(BM_PureLuaLoop_NoBudget)->Unit(benchmark::kMicrosecond);
+
+// The way the budget used to be kept: a count hook every 1000 instructions, all the time.
+void BM_PureLuaLoop_CountHook(benchmark::State& state) {
+    PlainState plain;
+    plain.load(LOOP_SCRIPT);
+    lua_sethook(plain.L, [](lua_State*, lua_Debug*) {}, LUA_MASKCOUNT, 1000);
+    for (auto _ : state) plain.draw();
+}
+BENCHMARK(BM_PureLuaLoop_CountHook)->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyCFunctionCall_NoBudget(benchmark::State& state) {
+    PlainState plain;
+    plain.load(EMPTY_CALL_SCRIPT);
+    for (auto _ : state) plain.draw();
+    state.SetItemsProcessed(state.iterations() * PIXEL_CALLS);
+}
+BENCHMARK(BM_EmptyCFunctionCall_NoBudget);
+
+void BM_GsubFrame_Budgeted(benchmark::State& state) {
+    Screen screen;
+    auto game = load(screen, "gsub", GSUB_SCRIPT);
+    for (auto _ : state) game->draw();
+}
+BENCHMARK(BM_GsubFrame_Budgeted)->Unit(benchmark::kMicrosecond);
+
+void BM_GsubFrame_NoStepCounting(benchmark::State& state) {
+    PlainState plain(true);
+    plain.load(GSUB_SCRIPT);
+    for (auto _ : state) plain.draw();
+}
+BENCHMARK(BM_GsubFrame_NoStepCounting)->Unit(benchmark::kMicrosecond);
+
+// From the moment the budget runs out to the script error, for each stalling script: the
+// worst callback's time beyond its budget.
+void BM_StallOverrun(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const StallingScript& row = stalling_scripts()[size_t(state.range(0))];
+    state.SetLabel(row.label);
+    const auto saved = script_time_limit();
+    const auto budget = std::chrono::milliseconds(20);
+    set_script_time_limit(budget);
+    double worst = 0;
+    for (auto _ : state) {
+        Screen screen;
+        const auto timed = [&](auto step) {
+            const auto start = clock::now();
+            step();
+            const double over = std::chrono::duration<double, std::milli>(clock::now() - start - budget).count();
+            if (over > worst) worst = over;
+        };
+        fflush(stdout);
+        FILE* saved_stdout = stdout;
+        stdout = fopen("/dev/null", "w");
+        std::unique_ptr<LuaGame> game;
+        const std::string path = "/tmp/kelvo_bench_stall.lua";
+        std::ofstream(path) << row.source;
+        timed([&] { game = std::make_unique<LuaGame>(path.c_str(), 400, 300, &screen.renderer, nullptr, &screen.input); });
+        timed([&] { game->init(); });
+        timed([&] { game->update(InputEvent{}); });
+        timed([&] { game->draw(); });
+        timed([&] { game.reset(); });
+        fclose(stdout);
+        stdout = saved_stdout;
+    }
+    set_script_time_limit(saved);
+    state.counters["worst_overrun_ms"] = worst;
+}
+BENCHMARK(BM_StallOverrun)
+    ->DenseRange(0, int(stalling_scripts().size()) - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,50 @@ foreach(patch 0004-cve-2022-28805.patch 0005-cve-2022-33099.patch)
   endif()
 endforeach()
 
+# Our own patch (lua/patches/) comes after Debian's: it carries the script host's time budget
+# into the libraries and the collector. The applied copy is kept beside the source, so a
+# re-configure does nothing and a changed patch replaces the old one; a patch that no longer
+# applies stops the build here.
+set(lua_patch "${CMAKE_SOURCE_DIR}/lua/patches/lua5.4-time-budget.patch")
+set(lua_patch_applied "${LUA_SOURCE_DIR}/kelvo-applied.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${lua_patch}")
+find_program(LUA_PATCH_PROGRAM patch)
+if(NOT LUA_PATCH_PROGRAM)
+  message(FATAL_ERROR "The program 'patch' is needed to build Lua (scripts/install_deps.sh)")
+endif()
+file(READ "${lua_patch}" lua_patch_text)
+set(lua_patch_old_text "")
+if(EXISTS "${lua_patch_applied}")
+  file(READ "${lua_patch_applied}" lua_patch_old_text)
+endif()
+if(NOT lua_patch_old_text STREQUAL lua_patch_text)
+  if(EXISTS "${lua_patch_applied}")
+    execute_process(COMMAND "${LUA_PATCH_PROGRAM}" -p1 -R -s -f -i "${lua_patch_applied}"
+                    WORKING_DIRECTORY "${LUA_SOURCE_DIR}" RESULT_VARIABLE lua_unpatch_result)
+    if(NOT lua_unpatch_result EQUAL 0)
+      message(FATAL_ERROR "Could not take the earlier lua/patches patch back out of ${LUA_SOURCE_DIR}; "
+                          "remove that folder to fetch the source again")
+    endif()
+    file(REMOVE "${lua_patch_applied}")
+  endif()
+  execute_process(COMMAND "${LUA_PATCH_PROGRAM}" -p1 --dry-run -s -f -i "${lua_patch}"
+                  WORKING_DIRECTORY "${LUA_SOURCE_DIR}" RESULT_VARIABLE lua_patch_check
+                  OUTPUT_VARIABLE lua_patch_output ERROR_VARIABLE lua_patch_output)
+  if(NOT lua_patch_check EQUAL 0)
+    message(FATAL_ERROR "${lua_patch} no longer applies to ${LUA_SOURCE_DIR}:\n${lua_patch_output}")
+  endif()
+  execute_process(COMMAND "${LUA_PATCH_PROGRAM}" -p1 -s -f -i "${lua_patch}"
+                  WORKING_DIRECTORY "${LUA_SOURCE_DIR}" RESULT_VARIABLE lua_patch_result)
+  if(NOT lua_patch_result EQUAL 0)
+    message(FATAL_ERROR "Applying ${lua_patch} to ${LUA_SOURCE_DIR} failed")
+  endif()
+  file(WRITE "${lua_patch_applied}" "${lua_patch_text}")
+  message(STATUS "Applied ${lua_patch}")
+endif()
+if(NOT EXISTS "${LUA_SOURCE_DIR}/src/lbudget.h")
+  message(FATAL_ERROR "${LUA_SOURCE_DIR} lacks the time budget of lua/patches")
+endif()
+
 # The sources include "luaconf.h" from their own folder, so the switch is set in that copy.
 set(luaconf "${LUA_SOURCE_DIR}/src/luaconf.h")
 file(READ "${luaconf}" luaconf_text)
@@ -43,6 +87,12 @@ list(FILTER lua_c_sources EXCLUDE REGEX "/(lua|luac)\\.c$")
 add_library(lua32 STATIC ${lua_c_sources})
 target_include_directories(lua32 SYSTEM PUBLIC "${LUA_SOURCE_DIR}/src" "${lua_generated_dir}")
 target_compile_definitions(lua32 PRIVATE LUA_COMPAT_5_3 LUA_USE_LINUX)
+# Times scripts with a count hook and clock reads instead of a timer signal (automatic under
+# Emscripten); lets the fallback be built and tested natively.
+option(KELVO_BUDGET_POLL "Time scripts by polling the clock instead of a timer signal" OFF)
+if(KELVO_BUDGET_POLL)
+  target_compile_definitions(lua32 PUBLIC LUA_BUDGET_POLL)
+endif()
 set_target_properties(lua32 PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
 target_compile_options(lua32 PRIVATE -w)
 target_link_libraries(lua32 PUBLIC m ${CMAKE_DL_LIBS})

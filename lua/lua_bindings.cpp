@@ -10,6 +10,7 @@ extern "C" {
 #include "graphics/low_level_render.h"
 #include "host/input_event.h"
 #include "lua/lua_game.h"
+#include "lua/script_limits.h"
 
 // Every function below first finds its game; without one it does nothing and returns no
 // values. Integer arguments go through luaL_checkinteger (integers are 32-bit in this
@@ -28,7 +29,10 @@ const char* const EXIT_REQUESTED_KEY = "__exit_requested";
 const char* const FRAME_UPDATES_KEY = "__wants_frame_updates";
 
 int check_int32(lua_State* L, int arg) {
-    return int(luaL_checkinteger(L, arg));
+    int is_integer = 0;
+    const lua_Integer value = lua_tointegerx(L, arg, &is_integer);
+    // One library call on the common path; the library's own check raises the standard error.
+    return int(is_integer ? value : luaL_checkinteger(L, arg));
 }
 
 bool has_arg(lua_State* L, int arg) {
@@ -208,6 +212,10 @@ const InputConstant INPUT_CONSTANTS[] = {
 }  // namespace
 
 LuaGame* get_game(lua_State* L) {
+    // Every API call starts here, so the registry is read only once a script could have
+    // changed it.
+    const ScriptLimits* limits = limits_of_state(L);
+    if (!limits->registry_exposed) return static_cast<LuaGame*>(limits->api_game);
     lua_getfield(L, LUA_REGISTRYINDEX, LUAGAME_REGISTRY_KEY);
     // Only the host can make a light userdata; anything else a script put there is ignored.
     LuaGame* game = lua_islightuserdata(L, -1) ? static_cast<LuaGame*>(lua_touserdata(L, -1))
@@ -228,6 +236,7 @@ void register_input_constants(lua_State* L) {
 void lua_bindings_register(lua_State* L, LuaGame* game) {
     lua_pushlightuserdata(L, game);
     lua_setfield(L, LUA_REGISTRYINDEX, LUAGAME_REGISTRY_KEY);
+    limits_of_state(L)->api_game = game;
 
     luaL_newlib(L, RENDERER_FUNCTIONS);
     lua_setglobal(L, "renderer");

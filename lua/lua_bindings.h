@@ -6,8 +6,8 @@ class LuaGame;
 // Registry key under which a state keeps its LuaGame (light userdata).
 extern const char* const LUAGAME_REGISTRY_KEY;
 
-// Installs the script API into a fresh state: the registry entry for `game`, then the globals
-// renderer, game and INPUT.
+// Installs the script API into a fresh state made by new_limited_state: the registry entry for
+// `game`, then the globals renderer, game and INPUT.
 void lua_bindings_register(lua_State* L, LuaGame* game);
 // Sets the global INPUT table of event-type numbers.
 void register_input_constants(lua_State* L);

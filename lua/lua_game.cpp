@@ -86,16 +86,17 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
 }
 
 LuaGame::~LuaGame() {
-    if (lua_state) lua_close(lua_state);
+    if (lua_state) close_limited_state(lua_state);
 }
 
 bool LuaGame::create_state() {
     lua_state = new_limited_state(&limits);
     if (!lua_state) return false;
+    lua_setwarnf(lua_state, on_warning, this);
     lua_pushcfunction(lua_state, set_up_state);
     lua_pushlightuserdata(lua_state, this);
     if (lua_pcall(lua_state, 1, 0, 0) == LUA_OK) return true;
-    lua_close(lua_state);
+    close_limited_state(lua_state);
     lua_state = nullptr;
     return false;
 }
@@ -139,11 +140,36 @@ void LuaGame::set_error(std::string message) {
 
 void LuaGame::report_error(const char* phase) {
     const char* text = lua_tostring(lua_state, -1);
-    if (text) {
-        set_error(std::string(phase) + ": " + text);
-        log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
-    }
+    if (text) log_error(phase, text);
     lua_pop(lua_state, 1);
+}
+
+void LuaGame::log_error(const char* phase, const char* text) {
+    set_error(std::string(phase) + ": " + text);
+    log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
+}
+
+// Lua turns an error in a finalizer into the warning "error in __gc (MESSAGE)", given in
+// pieces; that one is reported like any script error, under the phase "__gc". Other warnings
+// (the script's own warn calls) are dropped, as without a warning function.
+void LuaGame::on_warning(void* game_pointer, const char* piece, int to_be_continued) {
+    static const std::string HEAD = "error in __gc (";
+    LuaGame* game = static_cast<LuaGame*>(game_pointer);
+    try {
+        game->warning += piece;
+        if (to_be_continued) return;
+        std::string text;
+        text.swap(game->warning);
+        if (text.size() <= HEAD.size() || text.compare(0, HEAD.size(), HEAD) != 0 ||
+            text.back() != ')')
+            return;
+        text = text.substr(HEAD.size(), text.size() - HEAD.size() - 1);
+        // What Lua says for a value that is not text, which is swallowed like elsewhere.
+        if (text != "error object is not a string") game->log_error("__gc", text.c_str());
+    } catch (...) {
+        // Called from inside Lua: nothing may unwind through it.
+        game->warning.clear();
+    }
 }
 
 bool LuaGame::call_lua_function(const char* name, int nargs, int nresults) {

@@ -53,6 +53,8 @@ private:
     int fetch_callback(const char* name);
     bool call_lua_function(const char* name, int nargs, int nresults);
     void report_error(const char* phase);
+    void log_error(const char* phase, const char* text);
+    static void on_warning(void* game, const char* piece, int to_be_continued);
     bool registry_flag(const char* key) const;
     void set_error(std::string message);
 
@@ -62,4 +64,5 @@ private:
     uint32_t error_count = 0;
     bool loaded = false;
     ScriptLimits limits;
+    std::string warning;  // a warning whose pieces are still coming
 };

@@ -1,24 +1,49 @@
 #include "lua/script_limits.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 extern "C" {
 #include "lauxlib.h"
+#include "lbudget.h"
 #include "lua.h"
 }
+
+#if !defined(LUA_BUDGET_POLL)
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 const char* const SCRIPT_TIME_ERROR = "script ran longer than 1 second";
 
 namespace {
 
-// Instructions between two clock checks: cheap enough to be invisible, frequent enough that
-// an overrun is caught within microseconds.
+// Instructions between two clock checks when a count hook keeps the time: cheap enough to be
+// invisible next to the hook itself, frequent enough that an overrun is caught within
+// microseconds.
 constexpr int CHECK_INTERVAL = 1000;
+// Once the time is up every instruction fails, so a script that catches the error with pcall
+// cannot keep a loop going: the error surfaces at the callback's own frame. (Not every call:
+// the library's own cleanup, such as a string buffer's closing function, must still run.)
+constexpr int SPENT_MASK = LUA_MASKCOUNT;
 
 size_t next_memory_limit = ScriptLimits::DEFAULT_MEMORY_LIMIT;
+std::chrono::steady_clock::duration next_time_limit = ScriptLimits::TIME_LIMIT;
+
+// The call that owns the budget right now. The timer's signal handler reads the volatile ones.
+volatile sig_atomic_t budget_running = 0;
+// The main thread of the call, hooked when the time is up; none while closing, since the
+// state is freed before the close returns.
+lua_State* volatile hooked_state = nullptr;
+ScriptLimits* running_limits = nullptr;
+int call_depth = 0;
+bool polling = false;  // this call is timed by a count hook, not by the timer
 
 ScriptLimits* limits_of(lua_State* L) {
-    return *static_cast<ScriptLimits**>(lua_getextraspace(L));
+    static_assert(LUA_EXTRASPACE == sizeof(void*), "limits_of_state reads one pointer");
+    return limits_of_state(L);
 }
 
 void* limited_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
@@ -42,22 +67,180 @@ void* limited_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     return block;
 }
 
+void time_hook(lua_State* L, lua_Debug* ar);
+
+// Every thread that runs now fails at its next instruction or call: the main one and the
+// coroutines resumed from it. Safe in a signal handler.
+void hook_running_threads() {
+    if (lua_State* L = hooked_state) lua_sethook(L, time_hook, SPENT_MASK, 1);
+    // Entries above the depth are null, except the one being entered right now.
+    const sig_atomic_t depth = lua_budgetdepth;
+    const int last = depth < LUA_BUDGETCHAIN ? int(depth) : LUA_BUDGETCHAIN - 1;
+    for (int i = 0; i <= last; ++i)
+        if (lua_State* thread = lua_budgetchain[i]) lua_sethook(thread, time_hook, SPENT_MASK, 1);
+}
+
+bool time_is_up() {
+    if (!budget_running) return false;
+    if (lua_budgetspent) return true;
+    // With the timer this is only a safety net: the hook runs only once the time is up.
+    if (std::chrono::steady_clock::now() < running_limits->deadline) return false;
+    lua_budgetspent = 1;
+    hook_running_threads();
+    return true;
+}
+
+// The error names the position of the script function that was running: the current one, or
+// its caller when the current one is a library function.
+[[noreturn]] void raise_time_error(lua_State* L) {
+    if (lua_gethookmask(L) != SPENT_MASK || lua_gethookcount(L) != 1)
+        lua_sethook(L, time_hook, SPENT_MASK, 1);
+    luaL_checkstack(L, 2, nullptr);
+    luaL_where(L, 0);
+    if (lua_rawlen(L, -1) == 0) {
+        lua_pop(L, 1);
+        luaL_where(L, 1);
+    }
+    lua_pushstring(L, SCRIPT_TIME_ERROR);
+    lua_concat(L, 2);
+    lua_error(L);
+    abort();  // lua_error does not return
+}
+
 void time_hook(lua_State* L, lua_Debug*) {
-    ScriptLimits* limits = limits_of(L);
-    if (std::chrono::steady_clock::now() < limits->deadline) {
+    if (time_is_up()) raise_time_error(L);
+    if (polling) {
         // A thread that overran in an earlier call is back to the normal interval.
         if (lua_gethookcount(L) != CHECK_INTERVAL)
             lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
         return;
     }
-    // From now on every instruction fails, so a script that catches the error with pcall
-    // cannot keep its loop going: the error surfaces at the callback's own frame.
-    if (lua_gethookcount(L) != 1) lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
-    // Level 0 inside a hook is the script function that was running.
-    luaL_where(L, 0);
-    lua_pushstring(L, SCRIPT_TIME_ERROR);
-    lua_concat(L, 2);
-    lua_error(L);
+    // Left from a call that overran; this one has time, so the thread runs free again. The
+    // timer may fire while the hook is being removed: then it goes back on.
+    lua_sethook(L, nullptr, 0, 0);
+    if (lua_budgetspent) lua_sethook(L, time_hook, SPENT_MASK, 1);
+}
+
+// Called by the patched library loops: when the mark is raised (or, polling, every few
+// thousand steps).
+void check_budget(lua_State* L) {
+    if (time_is_up()) raise_time_error(L);
+}
+
+// Finalizers of a script's state run only inside a budgeted call of that state, so the host's
+// own code never runs one; other states keep Lua's rules.
+int may_finalize(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != limited_alloc) return 1;
+    return budget_running && ud == running_limits && !time_is_up();
+}
+
+const lua_Budget BUDGET = {check_budget, may_finalize};
+
+#if !defined(LUA_BUDGET_POLL)
+
+// The timer: one-shot, on the monotonic clock, delivering a signal to the thread that runs the
+// scripts. Its handler only raises the mark and sets hooks, which Lua allows in a signal.
+struct BudgetTimer {
+    bool tried = false;
+    bool made = false;
+    pid_t thread = 0;
+    timer_t id{};
+};
+BudgetTimer budget_timer;
+thread_local const pid_t this_thread = pid_t(syscall(SYS_gettid));
+
+void on_timer_signal(int) {
+    const int saved_errno = errno;
+    if (budget_running) {
+        lua_budgetspent = 1;
+        hook_running_threads();
+    }
+    errno = saved_errno;
+}
+
+int timer_signal() {
+    return SIGRTMIN + 3;
+}
+
+bool make_timer() {
+    BudgetTimer& t = budget_timer;
+    if (t.tried) return t.made && t.thread == this_thread;
+    t.tried = true;
+    struct sigaction action = {};
+    action.sa_handler = on_timer_signal;
+    // Interrupted system calls of the host resume as if nothing happened.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(timer_signal(), &action, nullptr) != 0) return false;
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, timer_signal());
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = timer_signal();
+    event._sigev_un._tid = this_thread;
+    if (timer_create(CLOCK_MONOTONIC, &event, &t.id) != 0) return false;
+    t.made = true;
+    t.thread = this_thread;
+    return true;
+}
+
+void set_timer(std::chrono::steady_clock::duration after) {
+    using namespace std::chrono;
+    const auto ns = duration_cast<nanoseconds>(after).count();
+    struct itimerspec spec = {};
+    spec.it_value.tv_sec = time_t(ns / 1000000000);
+    spec.it_value.tv_nsec = long(ns % 1000000000);
+    // A zero time would disarm the timer; the shortest wait stands for it.
+    if (after > steady_clock::duration::zero() && ns == 0) spec.it_value.tv_nsec = 1;
+    timer_settime(budget_timer.id, 0, &spec, nullptr);
+}
+
+bool have_timer() {
+    return make_timer();
+}
+void arm_timer(std::chrono::steady_clock::duration after) {
+    set_timer(after < std::chrono::nanoseconds(1) ? std::chrono::nanoseconds(1) : after);
+}
+void disarm_timer() {
+    set_timer(std::chrono::steady_clock::duration::zero());
+}
+
+#else
+
+bool have_timer() {
+    return false;
+}
+void arm_timer(std::chrono::steady_clock::duration) {}
+void disarm_timer() {}
+
+#endif
+
+void start_budget(lua_State* L, ScriptLimits* limits, bool closing) {
+    limits->enforce_memory = true;
+    limits->deadline = std::chrono::steady_clock::now() + limits->time_limit;
+    running_limits = limits;
+    lua_budgetspent = 0;
+    const bool timer = have_timer();
+    // While closing, the main thread is freed at the very end, so the signal handler must not
+    // hold it: a count hook keeps its time instead.
+    polling = closing || !timer;
+    hooked_state = closing ? nullptr : L;
+    if (polling) lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
+    budget_running = 1;
+    if (timer) arm_timer(limits->time_limit);
+}
+
+void finish_budget(ScriptLimits* limits) {
+    // First the mark, so that a signal still on its way does nothing.
+    budget_running = 0;
+    if (have_timer()) disarm_timer();
+    lua_budgetspent = 0;
+    hooked_state = nullptr;
+    running_limits = nullptr;
+    limits->enforce_memory = false;
 }
 
 }  // namespace
@@ -70,8 +253,18 @@ size_t script_memory_limit() {
     return next_memory_limit;
 }
 
+void set_script_time_limit(std::chrono::steady_clock::duration limit) {
+    next_time_limit = limit;
+}
+
+std::chrono::steady_clock::duration script_time_limit() {
+    return next_time_limit;
+}
+
 lua_State* new_limited_state(ScriptLimits* limits) {
+    lua_budget = &BUDGET;
     limits->memory_limit = next_memory_limit;
+    limits->time_limit = next_time_limit;
     limits->memory_used = 0;
     limits->memory_peak = 0;
     limits->enforce_memory = true;
@@ -80,17 +273,26 @@ lua_State* new_limited_state(ScriptLimits* limits) {
     if (!L) return nullptr;
     // The extra space is invisible to scripts, so they cannot detach the budget.
     *static_cast<ScriptLimits**>(lua_getextraspace(L)) = limits;
+#if defined(LUA_BUDGET_POLL)
+    // Every coroutine inherits the count hook from the thread that creates it.
     lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
+#endif
     return L;
 }
 
 void begin_script_call(lua_State* L) {
-    ScriptLimits* limits = limits_of(L);
-    limits->deadline = std::chrono::steady_clock::now() + ScriptLimits::TIME_LIMIT;
-    limits->enforce_memory = true;
-    lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
+    if (call_depth++ == 0) start_budget(L, limits_of(L), false);
 }
 
 void end_script_call(lua_State* L) {
-    limits_of(L)->enforce_memory = false;
+    if (--call_depth == 0) finish_budget(limits_of(L));
+}
+
+void close_limited_state(lua_State* L) {
+    ScriptLimits* limits = limits_of(L);
+    const bool owner = call_depth++ == 0;
+    if (owner) start_budget(L, limits, true);
+    lua_close(L);
+    --call_depth;
+    if (owner) finish_budget(limits);
 }

@@ -1,8 +1,12 @@
 #include "lua/script_sandbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 extern "C" {
@@ -12,6 +16,7 @@ extern "C" {
 
 #include "lua/lua_bindings.h"
 #include "lua/lua_game.h"
+#include "lua/script_limits.h"
 
 namespace fs = std::filesystem;
 
@@ -125,6 +130,13 @@ int load_text_only(lua_State* L) {
     return 1;
 }
 
+// debug.getregistry, noting that the script API must read the registry from now on.
+int expose_registry(lua_State* L) {
+    limits_of_state(L)->registry_exposed = true;
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+
 void clear_field(lua_State* L, int table, const char* key) {
     lua_pushnil(L);
     lua_setfield(L, table, key);
@@ -161,7 +173,13 @@ void restrict_base(lua_State* L) {
     clear_field(L, globals, "loadfile");
     lua_pushcfunction(L, load_text_only);
     lua_setfield(L, globals, "load");
-    if (lua_getfield(L, globals, "debug") == LUA_TTABLE) clear_field(L, lua_gettop(L), "sethook");
+    // debug.debug reads commands from standard input and would wait there for good.
+    if (lua_getfield(L, globals, "debug") == LUA_TTABLE) {
+        clear_field(L, lua_gettop(L), "sethook");
+        clear_field(L, lua_gettop(L), "debug");
+        lua_pushcfunction(L, expose_registry);
+        lua_setfield(L, -2, "getregistry");
+    }
     lua_pop(L, 2);
 }
 
@@ -179,17 +197,31 @@ std::string script_folder_of(const std::string& script_path) {
 
 ScriptReadResult read_script_file(const std::string& path, size_t max_bytes, std::string& bytes) {
     bytes.clear();
-    std::error_code ec;
-    // A folder opens as a stream on some systems and would read as empty.
-    if (fs::is_directory(path, ec)) return ScriptReadResult::CANNOT_OPEN;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return ScriptReadResult::CANNOT_OPEN;
-    // One byte past the limit is enough to know the file is too large; a huge or endless
-    // file (a device) is never read whole.
+    // Only a regular file is read. Opening without blocking means a FIFO or a device put in
+    // the script's place is refused at once instead of waited on (or read without end).
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return ScriptReadResult::CANNOT_OPEN;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return ScriptReadResult::CANNOT_OPEN;
+    }
+    // One byte past the limit is enough to know the file is too large.
     bytes.resize(max_bytes + 1);
-    file.read(&bytes[0], std::streamsize(bytes.size()));
-    if (file.bad()) return ScriptReadResult::CANNOT_OPEN;
-    bytes.resize(size_t(file.gcount()));
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = read(fd, &bytes[filled], bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            bytes.clear();
+            return ScriptReadResult::CANNOT_OPEN;
+        }
+        if (got == 0) break;
+        filled += size_t(got);
+    }
+    close(fd);
+    bytes.resize(filled);
     if (bytes.empty()) return ScriptReadResult::EMPTY;
     if (bytes.size() > max_bytes) return ScriptReadResult::TOO_LARGE;
     return ScriptReadResult::OK;

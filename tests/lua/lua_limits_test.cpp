@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "lua_test_support.h"
 #include "lua/script_limits.h"
+#include "stalling_scripts.h"
+
+extern "C" {
+#include "lbudget.h"
+}
 
 namespace {
 
@@ -9,6 +16,33 @@ using Lines = std::vector<std::string>;
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A short time budget for the states a test creates, so that stalls end quickly.
+struct ShortTimeLimit {
+    explicit ShortTimeLimit(std::chrono::milliseconds limit) : saved(script_time_limit()) {
+        set_script_time_limit(limit);
+    }
+    ~ShortTimeLimit() { set_script_time_limit(saved); }
+    std::chrono::steady_clock::duration saved;
+};
+
+// The error lines of a whole run: load, init, one touch, one draw, close; the script's path
+// written "S".
+Lines error_lines_of_run(const std::string& source) {
+    InlineScript script(source);
+    Lines all = split_lines(script.run.log);
+    for (const Lines& step : {script.run.init(), script.run.update(InputType::TOUCH_DOWN),
+                              script.run.draw(), script.run.logged([&] { script.run.game.reset(); })})
+        all.insert(all.end(), step.begin(), step.end());
+    Lines errors;
+    for (std::string line : all) {
+        if (line.rfind("LuaGame Error [", 0) != 0) continue;
+        for (size_t at; (at = line.find(script.path)) != std::string::npos;)
+            line.replace(at, script.path.size(), "S");
+        errors.push_back(line);
+    }
+    return errors;
 }
 
 }  // namespace
@@ -25,6 +59,43 @@ TEST(LuaLimits, EndlessLoopEndsWithTimeError) {
     }
     EXPECT_TRUE(run.draw().empty());
     EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{4, 0}}));
+}
+
+// Every way of spending time inside the libraries, finalizers, coroutines, handlers and
+// to-be-closed variables ends with the ordinary script error of the callback it ran in.
+TEST(LuaLimits, StallingScriptsAreStopped) {
+    const ShortTimeLimit limit(std::chrono::milliseconds(40));
+    for (const StallingScript& row : stalling_scripts())
+        EXPECT_EQ(error_lines_of_run(row.source), row.errors) << row.label;
+}
+
+// The patch is in the interpreter: a C loop of the string library sees the budget, which a
+// hook alone would not.
+TEST(LuaLimits, PatchedLibrariesSeeTheBudget) {
+    const ShortTimeLimit limit(std::chrono::milliseconds(40));
+    EXPECT_EQ(error_lines_of_run("string.rep('a', 40):find(string.rep('a-', 40) .. 'b')"),
+              (Lines{"LuaGame Error [execute script]: [string \"S\"]:1: script ran longer than 1 second"}));
+}
+
+// Errors of finalizers are script errors of the phase "__gc"; a value that is not text is
+// swallowed as elsewhere, and the script's own warnings are not errors.
+TEST(LuaLimits, FinalizerErrorsAreReported) {
+    EXPECT_EQ(error_lines_of_run("setmetatable({}, {__gc = function() error('bye') end})\n"
+                                 "setmetatable({}, {__gc = function() error({}) end})\n"
+                                 "warn('@on') warn('a warning')\n"
+                                 "function draw() setmetatable({}, {__gc = function() error('now', 0) end})\n"
+                                 "collectgarbage() end\n"),
+              (Lines{"LuaGame Error [__gc]: now", "LuaGame Error [__gc]: [string \"S\"]:1: bye"}));
+}
+
+// A FIFO put in the place of a script is refused at once, not waited on.
+TEST(LuaLimits, ScriptThatIsAFifoIsRefused) {
+    TempDir dir;
+    const std::string path = dir.file("pipe.lua");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ScriptGame run(path);
+    EXPECT_FALSE(run.game->is_loaded());
+    EXPECT_EQ(run.game->get_error_message(), "Failed to open file: " + path);
 }
 
 TEST(LuaLimits, TopLevelLoopIsStoppedToo) {

@@ -1,0 +1,105 @@
+#pragma once
+// Scripts that would keep the emulator busy for good without the time budget, each with the
+// error lines a run logs: load (top level), init, one TOUCH_DOWN update, one draw, then the
+// state's close. "S" stands for the script's path.
+#include <string>
+#include <vector>
+
+struct StallingScript {
+    const char* label;
+    const char* source;
+    std::vector<std::string> errors;
+};
+
+inline std::string time_error(const char* phase, int line) {
+    return std::string("LuaGame Error [") + phase + "]: [string \"S\"]:" + std::to_string(line) +
+           ": script ran longer than 1 second";
+}
+
+inline const std::vector<StallingScript>& stalling_scripts() {
+    static const std::vector<StallingScript> rows = {
+        {"loop_top_level", "while true do end", {time_error("execute script", 1)}},
+        {"pattern_backtracking_init",
+         "function init() string.rep('a', 40):find(string.rep('a-', 40) .. 'b') end",
+         {time_error("init", 1)}},
+        {"table_move_update", "function update() table.move({}, 1, 0x3fffffff, 2) end",
+         {time_error("update", 1)}},
+        {"finalizer_in_draw",
+         "function draw() setmetatable({}, {__gc = function() while true do end end})\n"
+         "collectgarbage() end",
+         {time_error("__gc", 1), time_error("draw", 2)}},
+        {"finalizer_at_close", "setmetatable({}, {__gc = function() while true do end end})",
+         {time_error("__gc", 1)}},
+        {"finalizers_at_close_end_within_one_budget",
+         "keep = {} for i = 1, 3 do keep[i] = setmetatable({}, {__gc = function()\n"
+         "  local t = 0 for j = 1, 4000000 do t = t + j end end}) end",
+         {time_error("__gc", 2)}},
+        {"finalizer_resumes_old_coroutine_at_close",
+         "co = coroutine.create(function() while true do end end)\n"
+         "setmetatable({}, {__gc = function() coroutine.resume(co) while true do end end})",
+         {time_error("__gc", 2)}},
+        {"gmatch_update",
+         "function update() for _ in string.rep('a', 40):gmatch(string.rep('a-', 40) .. 'b') do end end",
+         {time_error("update", 1)}},
+        {"gsub_draw", "function draw() string.rep('a', 40):gsub(string.rep('a-', 40) .. 'b', '') end",
+         {time_error("draw", 1)}},
+        {"match_bracket_class_update",
+         "function update() string.rep('a', 1 << 16):match('[' .. string.rep('b', 1 << 16) .. ']') end",
+         {time_error("update", 1)}},
+        {"balance_update", "function update() string.rep('(', 1 << 20):find('%b()') end",
+         {time_error("update", 1)}},
+        {"plain_find_update",
+         "function update() string.rep('a', 1 << 22):find(string.rep('a', 1 << 20) .. 'b', 1, true) end",
+         {time_error("update", 1)}},
+        {"plain_find_short_needle_update",
+         "function update() local s = string.rep('a', 1 << 20)\n"
+         "while true do s:find('ab', 1, true) end end",
+         {time_error("update", 2)}},
+        {"table_insert_huge_len_update",
+         "function update() table.insert(setmetatable({}, {__len = function() return 0x7ffffffe end}), 1, 0) end",
+         {time_error("update", 1)}},
+        {"table_remove_huge_len_draw",
+         "function draw() table.remove(setmetatable({}, {__len = function() return 0x7ffffffe end}), 1) end",
+         {time_error("draw", 1)}},
+        {"load_huge_source_update", "function update() load(string.rep('x = 1 ', 1 << 22)) end",
+         {time_error("update", 1)}},
+        {"string_rep_empty_returns_at_once", "function draw() assert(string.rep('', 0x7fffffff) == '') end",
+         {}},
+        {"pcall_loop_update",
+         "function update() while true do pcall(function() while true do end end) end end",
+         {time_error("update", 1)}},
+        {"xpcall_handler_update",
+         "function update() xpcall(function() while true do end end,\n"
+         "function() while true do end end) end",
+         {time_error("update", 2)}},
+        {"xpcall_coroutine_handler_update",
+         "function update() local handler = coroutine.wrap(function() while true do end end)\n"
+         "xpcall(function() while true do end end, handler) end",
+         {time_error("update", 2)}},
+        {"to_be_closed_update",
+         "function update() local x <close> = setmetatable({}, {__close = function()\n"
+         "while true do end end}) while true do end end",
+         {time_error("update", 2)}},
+        {"coroutine_update", "function update() coroutine.wrap(function() while true do end end)() end",
+         {"LuaGame Error [update]: [string \"S\"]:1: [string \"S\"]:1: script ran longer than 1 second"}},
+        {"coroutine_from_init_resumed_in_update",
+         "function init() co = coroutine.create(function() while true do end end) end\n"
+         "function update() coroutine.resume(co) end",
+         {time_error("update", 2)}},
+        {"nested_coroutines_draw",
+         "function draw() coroutine.wrap(function() coroutine.wrap(function()\n"
+         "string.rep('a', 40):find(string.rep('a-', 40) .. 'b') end)() end)() end",
+         {"LuaGame Error [draw]: [string \"S\"]:1: [string \"S\"]:1: [string \"S\"]:2: script ran "
+          "longer than 1 second"}},
+        {"closing_dead_coroutine_update",
+         "function update() coroutine.wrap(function() local x <close> = setmetatable({}, {__close =\n"
+         "function() while true do end end}) while true do end end)() end",
+         {"LuaGame Error [update]: [string \"S\"]:1: [string \"S\"]:2: script ran longer than 1 second"}},
+        {"coroutine_close_update",
+         "function update() local co = coroutine.create(function() local x <close> = setmetatable({},\n"
+         "{__close = function() while true do end end}) coroutine.yield() end)\n"
+         "coroutine.resume(co) coroutine.close(co) end",
+         {time_error("update", 3)}},
+    };
+    return rows;
+}
