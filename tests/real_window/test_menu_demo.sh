@@ -19,13 +19,18 @@ rw_expect_screen menu -
 # Covered by another window and uncovered, or unmapped and mapped again, the window shows its
 # picture on the first screenshot after, not only at the next half-second keep-alive. The pointer
 # stays away, so that no pointer or focus event asks for the picture instead.
+rw_covered() { xdotool search --onlyvisible --name '^xmessage$' >/dev/null 2>&1; }
+rw_uncovered() { ! rw_covered; }
 xdotool mousemove 1000 900
 for round in 1 2 3; do
     xmessage -geometry 400x300+0+0 covering &
     cover=$!
-    rw_until xdotool search --name '^xmessage$' >/dev/null || rw_fail "no covering window"
+    rw_until rw_covered || rw_fail "no covering window"
+    ! rw_screen_matches "$KELVO_ARTIFACTS/menu.want.pgm" "$KELVO_ARTIFACTS/menu_covered_$round.png" ||
+        rw_fail "the other window does not cover the menu"
     kill "$cover"
     wait "$cover" 2>/dev/null || true
+    rw_until rw_uncovered || rw_fail "the covering window stays"
     rw_settle
     rw_expect_screen_at_once "menu_uncovered_$round" -
 done
