@@ -59,7 +59,9 @@ std::unique_ptr<LowLevelDisplaySFML> LowLevelDisplaySFML::open(int width, int he
     return display;
 }
 
-LowLevelDisplaySFML::~LowLevelDisplaySFML() = default;
+LowLevelDisplaySFML::~LowLevelDisplaySFML() {
+    if (exposures) XCloseDisplay(exposures);
+}
 
 bool LowLevelDisplaySFML::display_available() {
     Display* display = XOpenDisplay(nullptr);
@@ -71,7 +73,14 @@ bool LowLevelDisplaySFML::display_available() {
 bool LowLevelDisplaySFML::init() {
     if (!texture.create(unsigned(width), unsigned(height))) return false;
     sprite = std::make_unique<sf::Sprite>(texture);
-    return window.isOpen();
+    if (!window.isOpen()) return false;
+    // Without this connection the window is still redrawn by the keep-alive.
+    if (!exposures) exposures = XOpenDisplay(nullptr);
+    if (exposures) {
+        XSelectInput(exposures, window.getSystemHandle(), ExposureMask);
+        XFlush(exposures);
+    }
+    return true;
 }
 
 std::optional<sf::Event> LowLevelDisplaySFML::pollEvent() {
@@ -108,8 +117,9 @@ WindowEvent LowLevelDisplaySFML::translate(const sf::Event& event) const {
         case sf::Keyboard::Escape: return WindowEvent::key_pressed(WindowEvent::KEY_ESCAPE);
         default: return WindowEvent::key_pressed(WindowEvent::KEY_OTHER);
         }
-    // SFML reports no exposure of the window; these are the events after which its contents
-    // may be gone (a resize discards them, focus and the pointer return when it is uncovered).
+    // Besides the X server's exposures (take_exposure), the events after which the window's
+    // contents may be gone: a resize discards them, focus and the pointer return when it is
+    // uncovered.
     case sf::Event::Resized:
     case sf::Event::GainedFocus:
     case sf::Event::MouseEntered:
@@ -120,9 +130,19 @@ WindowEvent LowLevelDisplaySFML::translate(const sf::Event& event) const {
 }
 
 std::optional<WindowEvent> LowLevelDisplaySFML::poll_window_event() {
-    std::optional<sf::Event> event = pollEvent();
-    if (!event) return std::nullopt;
-    return translate(*event);
+    if (std::optional<sf::Event> event = pollEvent()) return translate(*event);
+    if (take_exposure()) return WindowEvent::exposed();
+    return std::nullopt;
+}
+
+bool LowLevelDisplaySFML::take_exposure() {
+    bool exposed = false;
+    while (exposures && XPending(exposures) > 0) {
+        XEvent event;
+        XNextEvent(exposures, &event);
+        if (event.type == Expose) exposed = true;
+    }
+    return exposed;
 }
 
 void LowLevelDisplaySFML::draw_buffer(const uint8_t* buffer) {

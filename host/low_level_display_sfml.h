@@ -9,6 +9,8 @@
 
 #include "host/window_event.h"
 
+struct _XDisplay;
+
 // The desktop stand-in for the device's panel: one window showing the framebuffer pixel for
 // pixel. This unit and its event translation are the only places that use SFML.
 class LowLevelDisplaySFML {
@@ -42,6 +44,8 @@ public:
 
 private:
     WindowEvent translate(const sf::Event& event) const;
+    // Whether the X server has asked for the window to be redrawn since the last call.
+    bool take_exposure();
 
     int width;
     int height;
@@ -49,4 +53,7 @@ private:
     sf::Texture texture;
     std::unique_ptr<sf::Sprite> sprite;
     std::vector<uint8_t> rgba;  // reused from frame to frame
+    // A connection of our own that hears the window's exposures (uncovered, mapped again): SFML
+    // does not report them, and the window shows nothing there until it is presented again.
+    _XDisplay* exposures = nullptr;
 };

@@ -7,9 +7,14 @@ void PresentPolicy::note_window_event(const WindowEvent& event) {
 }
 
 bool PresentPolicy::should_present(const uint8_t* frame, size_t bytes, Clock::time_point now) {
+    // The next frame is expected as far ahead as the last one was behind; the keep-alive goes
+    // out now if it would come too late then.
+    const Clock::duration frame_time = asked ? now - asked_at : Clock::duration::zero();
+    asked_at = now;
+    asked = true;
     const bool same =
         !shown.empty() && shown.size() == bytes && memcmp(shown.data(), frame, bytes) == 0;
-    if (same && !picture_lost && now - shown_at < KEEP_ALIVE) return false;
+    if (same && !picture_lost && now - shown_at + frame_time <= KEEP_ALIVE) return false;
     if (!same) shown.assign(frame, frame + bytes);
     shown_at = now;
     picture_lost = false;

@@ -8,8 +8,9 @@
 
 // Decides which finished frames reach the window. Presenting costs far more than drawing a
 // frame, so a frame is shown only when it differs from the one last shown, when the window may
-// have lost its picture, or when KEEP_ALIVE has passed since the last present (for a picture
-// lost without an event saying so). Nothing else about the frame loop depends on it.
+// have lost its picture, or when waiting another frame would let more than KEEP_ALIVE pass
+// since the last present (for a picture lost without an event saying so). Nothing else about
+// the frame loop depends on it.
 class PresentPolicy {
 public:
     using Clock = std::chrono::steady_clock;
@@ -24,5 +25,7 @@ public:
 private:
     std::vector<uint8_t> shown;  // empty until the first present
     Clock::time_point shown_at;
+    Clock::time_point asked_at;  // the previous frame's time, once there was one
+    bool asked = false;
     bool picture_lost = false;
 };

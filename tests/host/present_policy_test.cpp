@@ -41,10 +41,10 @@ const WindowEvent OTHER_KEY = WindowEvent::key_pressed(WindowEvent::KEY_OTHER);
 const WindowEvent OTHER = WindowEvent::other();
 const WindowEvent EXPOSED = WindowEvent::exposed();
 
-// The program's frame as main() runs it, 16 ms apart, minus the window: the policy hears every
-// window event, the loop runs the frame, and the policy decides about presenting it.
+// The program's frame as main() runs it, `frame_time` apart, minus the window: the policy hears
+// every window event, the loop runs the frame, and the policy decides about presenting it.
 struct PresentingLoop {
-    PresentingLoop() {
+    explicit PresentingLoop(std::chrono::milliseconds frame_time) : frame_time(frame_time) {
         CaptureStdout();
         register_recording_game(device.launcher, "A", &journal);
         register_recording_game(device.launcher, "B", &journal);
@@ -60,9 +60,11 @@ struct PresentingLoop {
         GetCapturedStdout();
         const bool presented =
             policy.should_present(device.framebuffer, sizeof device.framebuffer, now);
-        now += std::chrono::milliseconds(16);
+        now += frame_time;
         return presented;
     }
+
+    std::chrono::milliseconds frame_time;
 
     Journal journal;
     Device device;
@@ -81,20 +83,23 @@ TEST(PresentPolicyTest, PresentsChangedFramesExposedWindowsAndAKeepAlive) {
         const char* name;
         std::map<int, Events> events;  // by frame number
         std::vector<int> presented;    // frame numbers
+        int frame_ms = 16;
     };
-    // 32 frames of 16 ms are the first span of at least 500 ms.
+    // The keep-alive goes out in the last frame before 500 ms have passed since the last
+    // present: 31 frames of 16 ms (496 ms) or 29 of 17 ms (493 ms) after it.
     const Case cases[] = {
-        {"idle menu: the first frame, then the keep-alive", {}, {0, 32, 64}},
-        {"ignored input changes nothing", {{5, {OTHER_KEY, OTHER}}, {40, {OTHER}}}, {0, 32, 64}},
-        {"a moved highlight at once, the keep-alive counts from it", {{5, {SPACE}}}, {0, 5, 37, 69}},
+        {"idle menu: the first frame, then the keep-alive", {}, {0, 31, 62}},
+        {"ignored input changes nothing", {{5, {OTHER_KEY, OTHER}}, {40, {OTHER}}}, {0, 31, 62}},
+        {"a moved highlight at once, the keep-alive counts from it", {{5, {SPACE}}}, {0, 5, 36, 67}},
         {"back to the first picture is a change too",
-         {{5, {SPACE}}, {6, {SPACE}}, {7, {SPACE}}}, {0, 5, 6, 7, 39}},
-        {"a resized or uncovered window", {{5, {EXPOSED}}, {6, {EXPOSED, OTHER}}}, {0, 5, 6, 38}},
-        {"exposed and changed in one frame is one present", {{5, {EXPOSED, SPACE}}}, {0, 5, 37, 69}},
+         {{5, {SPACE}}, {6, {SPACE}}, {7, {SPACE}}}, {0, 5, 6, 7, 38, 69}},
+        {"a resized or uncovered window", {{5, {EXPOSED}}, {6, {EXPOSED, OTHER}}}, {0, 5, 6, 37, 68}},
+        {"exposed and changed in one frame is one present", {{5, {EXPOSED, SPACE}}}, {0, 5, 36, 67}},
         {"a game changing its picture every frame", {{0, {CLICK_SWEEP}}}, every_frame},
+        {"slower frames: the keep-alive still within 500 ms", {}, {0, 29, 58}, 17},
     };
     for (const Case& c : cases) {
-        PresentingLoop loop;
+        PresentingLoop loop{std::chrono::milliseconds(c.frame_ms)};
         std::vector<int> presented;
         for (int i = 0; i < FRAMES; ++i) {
             const auto it = c.events.find(i);

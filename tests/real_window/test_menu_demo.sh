@@ -1,8 +1,8 @@
 #!/bin/sh
-# The program on a real window: title and size, the menu as the core draws it, its pages turned
-# by touch, the last entry highlighted with KEY0 and started by a click, the demo game left after
-# three taps or with Escape, clicks after a resize, and the close button ending the program with
-# status 0 while a game runs.
+# The program on a real window: title and size, the menu as the core draws it and shown again at
+# once when the window is uncovered, its pages turned by touch, the last entry highlighted with
+# KEY0 and started by a click, the demo game left after three taps or with Escape, clicks after a
+# resize, and the close button ending the program with status 0 while a game runs.
 . "$(dirname "$0")/lib.sh"
 
 rw_start_xvfb
@@ -15,6 +15,29 @@ title=$(xdotool getwindowname "$RW_WINDOW")
 # The registration lines come through the pipe while the program is still running.
 rw_wait_log "Registered game: Demo Game - Simple test game"
 rw_expect_screen menu -
+
+# Covered by another window and uncovered, or unmapped and mapped again, the window shows its
+# picture on the first screenshot after, not only at the next half-second keep-alive. The pointer
+# stays away, so that no pointer or focus event asks for the picture instead.
+rw_covered() { xdotool search --onlyvisible --name '^xmessage$' >/dev/null 2>&1; }
+rw_uncovered() { ! rw_covered; }
+xdotool mousemove 1000 900
+for round in 1 2 3; do
+    xmessage -geometry 400x300+0+0 covering &
+    cover=$!
+    rw_until rw_covered || rw_fail "no covering window"
+    ! rw_screen_matches "$KELVO_ARTIFACTS/menu.want.pgm" "$KELVO_ARTIFACTS/menu_covered_$round.png" ||
+        rw_fail "the other window does not cover the menu"
+    kill "$cover"
+    wait "$cover" 2>/dev/null || true
+    rw_until rw_uncovered || rw_fail "the covering window stays"
+    rw_settle
+    rw_expect_screen_at_once "menu_uncovered_$round" -
+done
+xdotool windowunmap --sync "$RW_WINDOW"
+xdotool windowmap --sync "$RW_WINDOW"
+rw_settle
+rw_expect_screen_at_once menu_mapped_again -
 
 # Other keys, the wheel and Escape in the menu change nothing and log nothing.
 lines=$(wc -l <"$RW_LOG")
