@@ -104,9 +104,10 @@ WINDOW MODE
         build/kelvo_run --window --watch --record played.txt my_game.lua
 
 OUTPUT
-    Games log to standard output. Diagnostics go to standard error; its last line sums the
-    run up: frames run, script errors, expectations passed and failed, the seed, and the
-    speed in frames per second. Every output file appears whole or not at all.
+    Games log to standard output. Diagnostics, the scripts' errors among them, go to
+    standard error; its last line sums the run up: frames run, script errors, expectations
+    passed and failed, the seed, and the speed in frames per second. Every output file
+    appears whole or not at all.
 
 EXIT STATUS
     0  the run had no script error and no failed expectation

@@ -37,10 +37,6 @@ std::string counted(int64_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-bool is_script_path(const std::string& game) {
-    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
-}
-
 // FILE.png becomes FILE.diff.png.
 std::string diff_path_of(const std::string& expected_path) {
     return expected_path.substr(0, expected_path.size() - 4) + ".diff.png";
@@ -60,6 +56,18 @@ std::string size_of(int width, int height) {
 }
 
 }  // namespace
+
+bool is_script_path(const std::string& game) {
+    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
+}
+
+ScriptErrorsOnStderr::ScriptErrorsOnStderr() {
+    LuaGame::set_error_listener(error_to_stderr, true);
+}
+
+ScriptErrorsOnStderr::~ScriptErrorsOnStderr() {
+    LuaGame::set_error_listener(nullptr);
+}
 
 Run::Run(const RunOptions& options, std::ostream& out, std::ostream& err)
     : options(options), out(out), err(err) {}
@@ -352,12 +360,9 @@ int list_games(std::ostream& out) {
 int run_program(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.list) return list_games(out);
     Run run(options, out, err);
+    const ScriptErrorsOnStderr errors_on_stderr;
     std::optional<StdoutSilencer> silence;
-    // Quiet silences the games' log, but their errors still show, on standard error.
-    if (options.quiet) {
-        silence.emplace();
-        LuaGame::set_error_listener(error_to_stderr);
-    }
+    if (options.quiet) silence.emplace();
     const int status = run.begin();
     if (status != 0) return status;
     // A long run shows how far it is, on a terminal only.
@@ -374,7 +379,6 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         reported = true;
     }
     if (reported) err << "\r\033[K" << std::flush;
-    LuaGame::set_error_listener(nullptr);
     silence.reset();
     return run.finish();
 }

@@ -99,6 +99,20 @@ private:
     std::chrono::steady_clock::duration frame_time{};
 };
 
+// Whether GAME names a script file rather than a built-in game.
+bool is_script_path(const std::string& game);
+
+// While it lives, the scripts' error lines go to standard error, as diagnostics, and not into
+// the games' log on standard output (which --quiet silences).
+class ScriptErrorsOnStderr {
+public:
+    ScriptErrorsOnStderr();
+    ~ScriptErrorsOnStderr();
+
+    ScriptErrorsOnStderr(const ScriptErrorsOnStderr&) = delete;
+    ScriptErrorsOnStderr& operator=(const ScriptErrorsOnStderr&) = delete;
+};
+
 // The menu rows the emulator would show from the working folder, "NAME - DESCRIPTION" a line.
 int list_games(std::ostream& out);
 

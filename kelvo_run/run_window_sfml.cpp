@@ -14,17 +14,8 @@
 #include "kelvo_run/run.h"
 #include "kelvo_run/stdout_silencer.h"
 #include "kelvo_run/window_session.h"
-#include "lua/lua_game.h"
 
 namespace {
-
-void error_to_stderr(const char* line) {
-    fprintf(stderr, "%s\n", line);
-}
-
-bool is_script_path(const std::string& game) {
-    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
-}
 
 // "kelvo Emulator - NAME": the script's file name, or the built-in's menu name.
 std::string window_title(const RunOptions& options, Run& run) {
@@ -72,12 +63,9 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         return 2;
     }
     Run run(options, out, err);
+    const ScriptErrorsOnStderr errors_on_stderr;
     std::optional<StdoutSilencer> silence;
-    // As headless: quiet silences the games' log, but their errors still show.
-    if (options.quiet) {
-        silence.emplace();
-        LuaGame::set_error_listener(error_to_stderr);
-    }
+    if (options.quiet) silence.emplace();
     int status = run.begin();
     if (status != 0) return status;
     InputRecorder recorder;
@@ -115,7 +103,6 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         err << "kelvo_run: " << error << "\n";
         status = 2;
     }
-    LuaGame::set_error_listener(nullptr);
     silence.reset();
     const int finished = run.finish();
     return status != 0 ? status : finished;

@@ -61,6 +61,12 @@ printf '2 touch 5 5\n' | "$KELVO_RUN" "$work/touchy.lua" --input - --quiet >"$wo
 grep -qxF "LuaGame Error [update]: [string \"$work/touchy.lua\"]:1: no touching" "$work/err.txt" ||
   fail "$(cat "$work/err.txt")"
 tail -n 1 "$work/err.txt" | grep -q "^kelvo_run: 3 frames, 1 script error, " || fail "$(cat "$work/err.txt")"
+# Without --quiet the same: script errors are diagnostics, on standard error only.
+printf '2 touch 5 5\n' | "$KELVO_RUN" "$work/touchy.lua" --input - >"$work/log.txt" 2>"$work/err.txt" || true
+grep -q "^Registered game: touchy - " "$work/log.txt" || fail "no game log: $(cat "$work/log.txt")"
+! grep -q "LuaGame Error" "$work/log.txt" || fail "the error is in the log: $(cat "$work/log.txt")"
+grep -qxF "LuaGame Error [update]: [string \"$work/touchy.lua\"]:1: no touching" "$work/err.txt" ||
+  fail "$(cat "$work/err.txt")"
 
 # The input may come from standard input.
 status=0
