@@ -28,7 +28,16 @@ constexpr int HEIGHT = Device::HEIGHT;
 
 uint32_t run_seed = 1;
 
+// Whether the last thing on a terminal's standard error is the progress line, without its end.
+bool progress_showing = false;
+
+void clear_progress() {
+    if (progress_showing) fputs("\r\033[K", stderr);
+    progress_showing = false;
+}
+
 void error_to_stderr(const char* line) {
+    clear_progress();
     fprintf(stderr, "%s\n", line);
 }
 unsigned int seed_of_run() { return run_seed; }
@@ -368,7 +377,6 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
     // A long run shows how far it is, on a terminal only.
     const bool progress = isatty(STDERR_FILENO) != 0;
     auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    bool reported = false;
     while (run.run_frame()) {
         if (!progress || run.frames_run() % 1024 != 0) continue;
         const auto now = std::chrono::steady_clock::now();
@@ -376,9 +384,9 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         next_report = now + std::chrono::milliseconds(250);
         err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
             << std::flush;
-        reported = true;
+        progress_showing = true;
     }
-    if (reported) err << "\r\033[K" << std::flush;
+    clear_progress();
     silence.reset();
     return run.finish();
 }

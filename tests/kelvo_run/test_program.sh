@@ -75,4 +75,15 @@ printf '1 key0\n2 jump\n' | "$KELVO_RUN" Tycora --input - >/dev/null 2>"$work/er
 grep -q "^<stdin>:2: unknown event 'jump'" "$work/err.txt" || fail "$(cat "$work/err.txt")"
 printf '2 key1\n' | "$KELVO_RUN" Tycora --input - --quiet 2>"$work/err.txt" || fail "$(cat "$work/err.txt")"
 grep -q "^kelvo_run: 3 frames, " "$work/err.txt" || fail "$(cat "$work/err.txt")"
+
+# On a terminal a long run shows its progress on one line, which an error line first clears.
+if command -v script >/dev/null 2>&1; then
+  printf 'local n = 0\nfunction draw() n = n + 1; if n %% 1000000 == 0 then error("beat") end end\n' \
+    >"$work/beat.lua"
+  script -qc "'$KELVO_RUN' '$work/beat.lua' --quiet --frames 10000000 2>&1 >/dev/null" /dev/null \
+    >"$work/tty.txt" </dev/null || fail "a run on a terminal"
+  ! grep -aq "of 10000000LuaGame" "$work/tty.txt" || fail "an error line ran into the progress line"
+  tail -n 1 "$work/tty.txt" | grep -aq "^kelvo_run: 10000000 frames, 10 script errors, " ||
+    fail "the summary on a terminal: $(tail -n 1 "$work/tty.txt")"
+fi
 echo "ok"
