@@ -27,12 +27,6 @@ std::string window_title(const RunOptions& options, Run& run) {
     return title + " - " + (entries.empty() ? options.game : std::string(entries[0].name));
 }
 
-std::string recording_header(const RunOptions& options) {
-    std::string replay = "kelvo_run --seed " + std::to_string(options.seed) + " --input FILE";
-    if (!options.game.empty()) replay += " '" + options.game + "'";
-    return "# Played by hand in kelvo_run's window. Replay: " + replay + "\n";
-}
-
 }  // namespace
 
 int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -70,7 +64,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     if (status != 0) return status;
     InputRecorder recorder;
     if (!options.record_path.empty() &&
-        !recorder.open(options.record_path, recording_header(options), error)) {
+        !recorder.open(options.record_path, recording_header(options.seed, options.game), error)) {
         err << "kelvo_run: " << error << "\n";
         return 2;
     }
