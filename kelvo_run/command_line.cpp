@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <ostream>
+#include <system_error>
 
 extern "C" {
 #include "lua.h"
@@ -146,11 +148,13 @@ CLI::Validator whole_number(long long low, long long high) {
         [=](std::string& text) -> std::string {
             const std::string wanted =
                 "needs a whole number from " + range + ", not '" + text + "'";
-            if (text.empty() || text.size() > 19) return wanted;
             for (char c : text)
                 if (c < '0' || c > '9') return wanted;
-            const long long value = std::stoll(text);
-            return value < low || value > high ? wanted : std::string();
+            long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto read = std::from_chars(text.data(), end, value);
+            const bool whole = !text.empty() && read.ec == std::errc() && read.ptr == end;
+            return !whole || value < low || value > high ? wanted : std::string();
         },
         range);
 }
