@@ -11,7 +11,7 @@ extern "C" {
 }
 
 const char* const HELP_TEXT = R"(NAME
-    kelvo_run - run a kelvo game without a window, from a file of timed input
+    kelvo_run - run a kelvo game from a file of timed input, headless or in a window
 
 SYNOPSIS
     kelvo_run [OPTIONS] [GAME]
