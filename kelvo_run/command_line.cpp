@@ -71,6 +71,8 @@ INPUT FILE
     Relative FILE paths are taken from the input file's folder; they hold no spaces. An
     expected picture may be of any PNG colour type; a pixel is lit when its grey level is at
     least half. It is the screen's size or 2 to 8 times that (a shot taken with --scale).
+    After a shot line, an expect of the same file checks against that shot, so that two
+    frames of one run can be compared.
     A frame that differs is reported as
         FILE:LINE: frame F differs from FILE.png in N pixels (first at X,Y)
     and FILE.diff.png is written beside the expected picture: the frame, with pixels lit

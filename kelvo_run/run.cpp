@@ -111,10 +111,16 @@ bool Run::load_inputs() {
     std::string error;
     // Pictures named on bad lines are not looked at: the lines are fixed first.
     if (!problems.empty()) script.lines.clear();
+    std::set<std::string> shot_paths;
     for (const InputLine& line : script.lines) {
-        if (line.kind == InputLine::SHOT && !check_writable(line.path, error))
-            problems.push_back(where(line) + ": " + error);
-        if (line.kind == InputLine::EXPECT && !expected.count(line.path)) {
+        if (line.kind == InputLine::SHOT) {
+            if (!check_writable(line.path, error)) problems.push_back(where(line) + ": " + error);
+            shot_paths.insert(line.path);
+        }
+        // From a shot on, its file holds that frame: a later expectation is checked against it.
+        if (line.kind == InputLine::EXPECT && shot_paths.count(line.path))
+            expected_shots.insert(line.path);
+        else if (line.kind == InputLine::EXPECT && !expected.count(line.path)) {
             Picture picture;
             // Larger than any capture: only its size matters, for the message.
             const uint64_t most = uint64_t(WIDTH) * HEIGHT * RunOptions::MAX_SCALE *
@@ -251,12 +257,14 @@ bool Run::run_frame(const std::vector<WindowEvent>& extra) {
 
 void Run::take_shot(const InputLine& line) {
     std::string error;
-    const Picture picture =
+    Picture picture =
         capture_framebuffer(device_owner->framebuffer, WIDTH, HEIGHT, options.scale);
     if (!write_png(line.path, picture, error)) {
         err << where(line) << ": " << error << "\n";
         output_failed = true;
     }
+    if (expected_shots.count(line.path))
+        expected.insert_or_assign(line.path, std::move(picture));
 }
 
 void Run::check_expectation(const InputLine& line) {

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ private:
     std::ostream& err;
     InputScript script;
     std::map<std::string, Picture> expected;
+    std::set<std::string> expected_shots;  // shots of the run that later lines expect
     std::unique_ptr<Device> device_owner;
     std::unique_ptr<FrameLoop> loop;
     std::unique_ptr<GifWriter> gif;
