@@ -85,8 +85,9 @@ WINDOW MODE
     (the script's file name or the built-in's name), with the emulator's keys: Space is KEY0,
     Enter KEY1, Escape returns to the menu, a mouse press is a touch. --scale K opens it K
     times larger (and still scales the captures). An --input file plays first, at its frames;
-    the hand takes over after its last line. The run lasts until the window is closed, or
-    --frames. --png, --gif, shot and expect capture the device's screen as headless runs do.
+    the hand takes over after its last line. The run lasts until the window is closed (an
+    interrupt, Ctrl-C, closes it too), or --frames. --png, --gif, shot and expect capture the
+    device's screen as headless runs do.
 
     When the running script logs an error (it does not load, or a callback fails), the
     message shows in a box over the top of the game, which stays playable below it, until the

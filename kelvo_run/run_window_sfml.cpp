@@ -1,7 +1,9 @@
 #include "kelvo_run/run_window.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -26,6 +28,37 @@ std::string window_title(const RunOptions& options, Run& run) {
     const std::vector<GameEntry>& entries = run.device().launcher.entries();
     return title + " - " + (entries.empty() ? options.game : std::string(entries[0].name));
 }
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) {
+    interrupted = 1;
+}
+
+// Ctrl-C or a polite kill closes the window as its close button would, so that the recording
+// ends in its close line and the captures are written. A second one ends the program at once.
+class InterruptClosesWindow {
+public:
+    InterruptClosesWindow() {
+        interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_int);
+        sigaction(SIGTERM, &action, &previous_term);
+    }
+    ~InterruptClosesWindow() {
+        sigaction(SIGINT, &previous_int, nullptr);
+        sigaction(SIGTERM, &previous_term, nullptr);
+    }
+    InterruptClosesWindow(const InterruptClosesWindow&) = delete;
+    InterruptClosesWindow& operator=(const InterruptClosesWindow&) = delete;
+
+private:
+    struct sigaction previous_int {};
+    struct sigaction previous_term {};
+};
 
 }  // namespace
 
@@ -83,12 +116,18 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         fprintf(report, "%s\n", line.c_str());
     };
     WindowSession session(run, session_options);
-    run_window_loop(
-        *display, size_t(Device::FRAMEBUFFER_BYTES), [&] { return session.is_running(); },
-        [&](const std::vector<WindowEvent>& events) {
-            session.run_frame(events, WindowSession::Clock::now());
-            return session.picture();
-        });
+    std::vector<WindowEvent> frame_events;
+    {
+        const InterruptClosesWindow interrupt_closes;
+        run_window_loop(
+            *display, size_t(Device::FRAMEBUFFER_BYTES), [&] { return session.is_running(); },
+            [&](const std::vector<WindowEvent>& events) {
+                frame_events = events;
+                if (interrupted) frame_events.push_back(WindowEvent::closed());
+                session.run_frame(frame_events, WindowSession::Clock::now());
+                return session.picture();
+            });
+    }
     // The run may have ended by itself (--frames, a close line): the window goes with it.
     if (display->isOpen()) display->close();
     display.reset();
