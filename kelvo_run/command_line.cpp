@@ -112,7 +112,8 @@ OUTPUT
     Games log to standard output. Diagnostics, the scripts' errors among them, go to
     standard error; its last line sums the run up: frames run, script errors, expectations
     passed and failed, the seed, and the speed in frames per second. Every output file
-    appears whole or not at all.
+    appears whole or not at all; a headless run that is interrupted (Ctrl-C) keeps the shots
+    it took and writes no --png or --gif.
 
 EXIT STATUS
     0  the run had no script error and no failed expectation

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "games/tycora/tycora_game.h"
+#include "kelvo_run/interrupts.h"
 #include "kelvo_run/output_file.h"
 #include "kelvo_run/png_io.h"
 #include "kelvo_run/stdout_silencer.h"
@@ -376,25 +377,36 @@ int list_games(std::ostream& out) {
 
 int run_program(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.list) return list_games(out);
-    Run run(options, out, err);
-    const ScriptErrorsOnStderr errors_on_stderr;
-    std::optional<StdoutSilencer> silence;
-    if (options.quiet) silence.emplace();
-    const int status = run.begin();
-    if (status != 0) return status;
-    // A long run shows how far it is, on a terminal only.
-    const bool progress = isatty(STDERR_FILENO) != 0;
-    auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (run.run_frame()) {
-        if (!progress || run.frames_run() % 1024 != 0) continue;
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next_report) continue;
-        next_report = now + std::chrono::milliseconds(250);
-        err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
-            << std::flush;
-        progress_showing = true;
+    int interrupted = 0;
+    {
+        Run run(options, out, err);
+        const ScriptErrorsOnStderr errors_on_stderr;
+        std::optional<StdoutSilencer> silence;
+        if (options.quiet) silence.emplace();
+        const int status = run.begin();
+        if (status != 0) return status;
+        const CaughtInterrupts interrupts;
+        // A long run shows how far it is, on a terminal only.
+        const bool progress = isatty(STDERR_FILENO) != 0;
+        auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!CaughtInterrupts::signal() && run.run_frame()) {
+            if (!progress || run.frames_run() % 1024 != 0) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next_report) continue;
+            next_report = now + std::chrono::milliseconds(250);
+            err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
+                << std::flush;
+            progress_showing = true;
+        }
+        clear_progress();
+        silence.reset();
+        interrupted = CaughtInterrupts::signal();
+        if (!interrupted) return run.finish();
+        // The run's unfinished outputs go with it; the shots taken so far are whole.
+        const bool unwritten = !options.png_path.empty() || !options.gif_path.empty();
+        err << "kelvo_run: interrupted after " << counted(run.frames_run(), "frame")
+            << (unwritten ? "; --png and --gif are not written" : "") << std::endl;
     }
-    clear_progress();
-    silence.reset();
-    return run.finish();
+    CaughtInterrupts::act_on(interrupted);
+    return 2;
 }

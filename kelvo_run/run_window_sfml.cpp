@@ -1,9 +1,7 @@
 #include "kelvo_run/run_window.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "host/low_level_display_sfml.h"
 #include "host/window_loop.h"
 #include "kelvo_run/input_recorder.h"
+#include "kelvo_run/interrupts.h"
 #include "kelvo_run/output_file.h"
 #include "kelvo_run/run.h"
 #include "kelvo_run/stdout_silencer.h"
@@ -28,37 +27,6 @@ std::string window_title(const RunOptions& options, Run& run) {
     const std::vector<GameEntry>& entries = run.device().launcher.entries();
     return title + " - " + (entries.empty() ? options.game : std::string(entries[0].name));
 }
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int) {
-    interrupted = 1;
-}
-
-// Ctrl-C or a polite kill closes the window as its close button would, so that the recording
-// ends in its close line and the captures are written. A second one ends the program at once.
-class InterruptClosesWindow {
-public:
-    InterruptClosesWindow() {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_int);
-        sigaction(SIGTERM, &action, &previous_term);
-    }
-    ~InterruptClosesWindow() {
-        sigaction(SIGINT, &previous_int, nullptr);
-        sigaction(SIGTERM, &previous_term, nullptr);
-    }
-    InterruptClosesWindow(const InterruptClosesWindow&) = delete;
-    InterruptClosesWindow& operator=(const InterruptClosesWindow&) = delete;
-
-private:
-    struct sigaction previous_int {};
-    struct sigaction previous_term {};
-};
 
 }  // namespace
 
@@ -118,12 +86,14 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
     WindowSession session(run, session_options);
     std::vector<WindowEvent> frame_events;
     {
-        const InterruptClosesWindow interrupt_closes;
+        // Ctrl-C closes the window as its close button does, so that the recording ends in its
+        // close line and the captures are written.
+        const CaughtInterrupts interrupts;
         run_window_loop(
             *display, size_t(Device::FRAMEBUFFER_BYTES), [&] { return session.is_running(); },
             [&](const std::vector<WindowEvent>& events) {
                 frame_events = events;
-                if (interrupted) frame_events.push_back(WindowEvent::closed());
+                if (CaughtInterrupts::signal()) frame_events.push_back(WindowEvent::closed());
                 session.run_frame(frame_events, WindowSession::Clock::now());
                 return session.picture();
             });

@@ -76,6 +76,22 @@ grep -q "^<stdin>:2: unknown event 'jump'" "$work/err.txt" || fail "$(cat "$work
 printf '2 key1\n' | "$KELVO_RUN" Tycora --input - --quiet 2>"$work/err.txt" || fail "$(cat "$work/err.txt")"
 grep -q "^kelvo_run: 3 frames, " "$work/err.txt" || fail "$(cat "$work/err.txt")"
 
+# A run stopped by a polite kill (or Ctrl-C) leaves the shots it took and nothing half-made.
+mkdir "$work/stopped"
+printf '5 shot early.png\n' >"$work/stopped/in.txt"
+"$KELVO_RUN" Tycora --quiet --input "$work/stopped/in.txt" --frames 100000000 \
+  --gif "$work/stopped/run.gif" --png "$work/stopped/last.png" 2>"$work/err.txt" &
+pid=$!
+for _ in $(seq 100); do [ -e "$work/stopped/early.png" ] && break; sleep 0.05; done
+kill -TERM $pid
+status=0
+wait $pid || status=$?
+[ "$status" = 143 ] || fail "stopped: status $status"
+[ "$(ls -A "$work/stopped" | tr '\n' ' ')" = "early.png in.txt " ] ||
+  fail "stopped: $(ls -A "$work/stopped")"
+grep -qE "^kelvo_run: interrupted after [0-9]+ frames; --png and --gif are not written$" \
+  "$work/err.txt" || fail "stopped: $(cat "$work/err.txt")"
+
 # On a terminal a long run shows its progress on one line, which an error line first clears.
 if command -v script >/dev/null 2>&1; then
   printf 'local n = 0\nfunction draw() n = n + 1; if n %% 1000000 == 0 then error("beat") end end\n' \

@@ -28,7 +28,7 @@ play() {
             *) rw_key "$input" ;;
         esac
     done
-    if [ "$close_by" = interrupt ]; then kill -INT "$RW_PID"; else rw_close_window; fi
+    if [ "$close_by" = kill ]; then kill -TERM "$RW_PID"; else rw_close_window; fi
     rw_wait_exit 0
     cp "$RW_LOG" "$A/$name.stdout.log"
     cp "$RW_ERR" "$A/$name.stderr.log"
@@ -54,11 +54,11 @@ play sketch ../games/lua_examples/sketch.lua 2 click:100:100 click:150:120 click
     click:50:250 click:350:60
 grep -qx '[0-9]* touch 150 120' "$A/sketch.txt" || rw_fail "sketch: clicks not recorded in screen pixels"
 
-# Ctrl-C in the terminal closes the window as its close button does: the recording still ends in
-# close and replays to the same last frame.
-close_by=interrupt
-play interrupted ../games/lua_examples/snake.lua 1 wait Return wait
-[ "$(tail -n 1 "$A/interrupted.txt" | cut -d' ' -f2)" = close ] || rw_fail "interrupted: no close recorded"
+# A polite kill (as Ctrl-C in its terminal) closes the window as its close button does: the
+# recording still ends in close and replays to the same last frame.
+close_by=kill
+play killed ../games/lua_examples/snake.lua 1 wait Return wait
+[ "$(tail -n 1 "$A/killed.txt" | cut -d' ' -f2)" = close ] || rw_fail "killed: no close recorded"
 
 # Titles: a built-in game's menu name, and the plain title at the menu.
 for case in "Tycora:kelvo Emulator - Tycora" ":kelvo Emulator"; do
