@@ -2,14 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <ostream>
+#include <system_error>
 
 extern "C" {
 #include "lua.h"
 }
 
 const char* const HELP_TEXT = R"(NAME
-    kelvo_run - run a kelvo game without a window, from a file of timed input
+    kelvo_run - run a kelvo game from a file of timed input, headless or in a window
 
 SYNOPSIS
     kelvo_run [OPTIONS] [GAME]
@@ -69,6 +71,8 @@ INPUT FILE
     Relative FILE paths are taken from the input file's folder; they hold no spaces. An
     expected picture may be of any PNG colour type; a pixel is lit when its grey level is at
     least half. It is the screen's size or 2 to 8 times that (a shot taken with --scale).
+    After a shot line, an expect of the same file checks against that shot, so that two
+    frames of one run can be compared.
     A frame that differs is reported as
         FILE:LINE: frame F differs from FILE.png in N pixels (first at X,Y)
     and FILE.diff.png is written beside the expected picture: the frame, with pixels lit
@@ -81,8 +85,9 @@ WINDOW MODE
     (the script's file name or the built-in's name), with the emulator's keys: Space is KEY0,
     Enter KEY1, Escape returns to the menu, a mouse press is a touch. --scale K opens it K
     times larger (and still scales the captures). An --input file plays first, at its frames;
-    the hand takes over after its last line. The run lasts until the window is closed, or
-    --frames. --png, --gif, shot and expect capture the device's screen as headless runs do.
+    the hand takes over after its last line. The run lasts until the window is closed (an
+    interrupt, Ctrl-C, closes it too), or --frames. --png, --gif, shot and expect capture the
+    device's screen as headless runs do.
 
     When the running script logs an error (it does not load, or a callback fails), the
     message shows in a box over the top of the game, which stays playable below it, until the
@@ -104,9 +109,11 @@ WINDOW MODE
         build/kelvo_run --window --watch --record played.txt my_game.lua
 
 OUTPUT
-    Games log to standard output. Diagnostics go to standard error; its last line sums the
-    run up: frames run, script errors, expectations passed and failed, the seed, and the
-    speed in frames per second. Every output file appears whole or not at all.
+    Games log to standard output. Diagnostics, the scripts' errors among them, go to
+    standard error; its last line sums the run up: frames run, script errors, expectations
+    passed and failed, the seed, and the speed in frames per second. Every output file
+    appears whole or not at all; a headless run that is interrupted (Ctrl-C) keeps the shots
+    it took and writes no --png or --gif.
 
 EXIT STATUS
     0  the run had no script error and no failed expectation
@@ -145,11 +152,13 @@ CLI::Validator whole_number(long long low, long long high) {
         [=](std::string& text) -> std::string {
             const std::string wanted =
                 "needs a whole number from " + range + ", not '" + text + "'";
-            if (text.empty() || text.size() > 19) return wanted;
             for (char c : text)
                 if (c < '0' || c > '9') return wanted;
-            const long long value = std::stoll(text);
-            return value < low || value > high ? wanted : std::string();
+            long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto read = std::from_chars(text.data(), end, value);
+            const bool whole = !text.empty() && read.ec == std::errc() && read.ptr == end;
+            return !whole || value < low || value > high ? wanted : std::string();
         },
         range);
 }

@@ -1,5 +1,7 @@
 #include "kelvo_run/input_recorder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +22,27 @@ bool write_whole(const std::string& path, const std::string& bytes, std::string&
     return out.commit(error);
 }
 
+// `text` as one word for a shell: in single quotes unless it needs none.
+std::string shell_word(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return isalnum(static_cast<unsigned char>(c)) || (c && strchr("_./-+,:=@%", c));
+    });
+    if (plain) return text;
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 }  // namespace
+
+std::string recording_header(uint32_t seed, const std::string& game) {
+    std::string replay = "kelvo_run --seed " + std::to_string(seed) + " --input FILE";
+    const bool one_line = std::none_of(game.begin(), game.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127;
+    });
+    if (!game.empty()) replay += " " + (one_line ? shell_word(game) : std::string("GAME"));
+    return "# Played by hand in kelvo_run's window. Replay: " + replay + "\n";
+}
 
 bool InputRecorder::open(const std::string& target, const std::string& header, std::string& error) {
     path = target;

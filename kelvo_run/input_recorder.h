@@ -6,6 +6,10 @@
 
 #include "host/window_event.h"
 
+// The comment line that heads a recording: how to replay it headless. The game is quoted for
+// a shell; one whose name a single line cannot hold (a line break in it) shows as GAME.
+std::string recording_header(uint32_t seed, const std::string& game);
+
 // Writes what was played in the window as an input file that a headless run replays: one line
 // per mouse press and per Space, Enter and Escape press, on the frame the loop was given it,
 // and `close` on the frame the window closed. The file is rewritten whole (a temporary renamed

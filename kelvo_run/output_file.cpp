@@ -51,10 +51,12 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         return false;
     }
     target = path;
-    const fs::path name = fs::path(path).filename();
+    // Cut short, so that a target whose name is near the longest a folder takes still gets
+    // a temporary.
+    const std::string name = fs::path(path).filename().string().substr(0, 64);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = (fs::path(folder_of(path)) /
-                     ("." + name.string() + ".tmp" + std::to_string(getpid()) + "_" +
+                     ("." + name + ".tmp" + std::to_string(getpid()) + "_" +
                       std::to_string(attempt)))
                         .string();
         // The mode is filtered by the umask, as for any new file.

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "games/tycora/tycora_game.h"
+#include "kelvo_run/interrupts.h"
 #include "kelvo_run/output_file.h"
 #include "kelvo_run/png_io.h"
 #include "kelvo_run/stdout_silencer.h"
@@ -28,17 +29,22 @@ constexpr int HEIGHT = Device::HEIGHT;
 
 uint32_t run_seed = 1;
 
+// Whether the last thing on a terminal's standard error is the progress line, without its end.
+bool progress_showing = false;
+
+void clear_progress() {
+    if (progress_showing) fputs("\r\033[K", stderr);
+    progress_showing = false;
+}
+
 void error_to_stderr(const char* line) {
+    clear_progress();
     fprintf(stderr, "%s\n", line);
 }
 unsigned int seed_of_run() { return run_seed; }
 
 std::string counted(int64_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
-bool is_script_path(const std::string& game) {
-    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
 }
 
 // FILE.png becomes FILE.diff.png.
@@ -60,6 +66,18 @@ std::string size_of(int width, int height) {
 }
 
 }  // namespace
+
+bool is_script_path(const std::string& game) {
+    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
+}
+
+ScriptErrorsOnStderr::ScriptErrorsOnStderr() {
+    LuaGame::set_error_listener(error_to_stderr, true);
+}
+
+ScriptErrorsOnStderr::~ScriptErrorsOnStderr() {
+    LuaGame::set_error_listener(nullptr);
+}
 
 Run::Run(const RunOptions& options, std::ostream& out, std::ostream& err)
     : options(options), out(out), err(err) {}
@@ -94,10 +112,16 @@ bool Run::load_inputs() {
     std::string error;
     // Pictures named on bad lines are not looked at: the lines are fixed first.
     if (!problems.empty()) script.lines.clear();
+    std::set<std::string> shot_paths;
     for (const InputLine& line : script.lines) {
-        if (line.kind == InputLine::SHOT && !check_writable(line.path, error))
-            problems.push_back(where(line) + ": " + error);
-        if (line.kind == InputLine::EXPECT && !expected.count(line.path)) {
+        if (line.kind == InputLine::SHOT) {
+            if (!check_writable(line.path, error)) problems.push_back(where(line) + ": " + error);
+            shot_paths.insert(line.path);
+        }
+        // From a shot on, its file holds that frame: a later expectation is checked against it.
+        if (line.kind == InputLine::EXPECT && shot_paths.count(line.path))
+            expected_shots.insert(line.path);
+        else if (line.kind == InputLine::EXPECT && !expected.count(line.path)) {
             Picture picture;
             // Larger than any capture: only its size matters, for the message.
             const uint64_t most = uint64_t(WIDTH) * HEIGHT * RunOptions::MAX_SCALE *
@@ -234,12 +258,14 @@ bool Run::run_frame(const std::vector<WindowEvent>& extra) {
 
 void Run::take_shot(const InputLine& line) {
     std::string error;
-    const Picture picture =
+    Picture picture =
         capture_framebuffer(device_owner->framebuffer, WIDTH, HEIGHT, options.scale);
     if (!write_png(line.path, picture, error)) {
         err << where(line) << ": " << error << "\n";
         output_failed = true;
     }
+    if (expected_shots.count(line.path))
+        expected.insert_or_assign(line.path, std::move(picture));
 }
 
 void Run::check_expectation(const InputLine& line) {
@@ -351,30 +377,36 @@ int list_games(std::ostream& out) {
 
 int run_program(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.list) return list_games(out);
-    Run run(options, out, err);
-    std::optional<StdoutSilencer> silence;
-    // Quiet silences the games' log, but their errors still show, on standard error.
-    if (options.quiet) {
-        silence.emplace();
-        LuaGame::set_error_listener(error_to_stderr);
+    int interrupted = 0;
+    {
+        Run run(options, out, err);
+        const ScriptErrorsOnStderr errors_on_stderr;
+        std::optional<StdoutSilencer> silence;
+        if (options.quiet) silence.emplace();
+        const int status = run.begin();
+        if (status != 0) return status;
+        const CaughtInterrupts interrupts;
+        // A long run shows how far it is, on a terminal only.
+        const bool progress = isatty(STDERR_FILENO) != 0;
+        auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!CaughtInterrupts::signal() && run.run_frame()) {
+            if (!progress || run.frames_run() % 1024 != 0) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next_report) continue;
+            next_report = now + std::chrono::milliseconds(250);
+            err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
+                << std::flush;
+            progress_showing = true;
+        }
+        clear_progress();
+        silence.reset();
+        interrupted = CaughtInterrupts::signal();
+        if (!interrupted) return run.finish();
+        // The run's unfinished outputs go with it; the shots taken so far are whole.
+        const bool unwritten = !options.png_path.empty() || !options.gif_path.empty();
+        err << "kelvo_run: interrupted after " << counted(run.frames_run(), "frame")
+            << (unwritten ? "; --png and --gif are not written" : "") << std::endl;
     }
-    const int status = run.begin();
-    if (status != 0) return status;
-    // A long run shows how far it is, on a terminal only.
-    const bool progress = isatty(STDERR_FILENO) != 0;
-    auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    bool reported = false;
-    while (run.run_frame()) {
-        if (!progress || run.frames_run() % 1024 != 0) continue;
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next_report) continue;
-        next_report = now + std::chrono::milliseconds(250);
-        err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
-            << std::flush;
-        reported = true;
-    }
-    if (reported) err << "\r\033[K" << std::flush;
-    LuaGame::set_error_listener(nullptr);
-    silence.reset();
-    return run.finish();
+    CaughtInterrupts::act_on(interrupted);
+    return 2;
 }

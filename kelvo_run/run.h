@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ private:
     std::ostream& err;
     InputScript script;
     std::map<std::string, Picture> expected;
+    std::set<std::string> expected_shots;  // shots of the run that later lines expect
     std::unique_ptr<Device> device_owner;
     std::unique_ptr<FrameLoop> loop;
     std::unique_ptr<GifWriter> gif;
@@ -97,6 +99,20 @@ private:
     int earlier_versions_with_errors = 0;
     std::chrono::steady_clock::time_point started{};
     std::chrono::steady_clock::duration frame_time{};
+};
+
+// Whether GAME names a script file rather than a built-in game.
+bool is_script_path(const std::string& game);
+
+// While it lives, the scripts' error lines go to standard error, as diagnostics, and not into
+// the games' log on standard output (which --quiet silences).
+class ScriptErrorsOnStderr {
+public:
+    ScriptErrorsOnStderr();
+    ~ScriptErrorsOnStderr();
+
+    ScriptErrorsOnStderr(const ScriptErrorsOnStderr&) = delete;
+    ScriptErrorsOnStderr& operator=(const ScriptErrorsOnStderr&) = delete;
 };
 
 // The menu rows the emulator would show from the working folder, "NAME - DESCRIPTION" a line.

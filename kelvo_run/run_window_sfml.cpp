@@ -10,21 +10,13 @@
 #include "host/low_level_display_sfml.h"
 #include "host/window_loop.h"
 #include "kelvo_run/input_recorder.h"
+#include "kelvo_run/interrupts.h"
 #include "kelvo_run/output_file.h"
 #include "kelvo_run/run.h"
 #include "kelvo_run/stdout_silencer.h"
 #include "kelvo_run/window_session.h"
-#include "lua/lua_game.h"
 
 namespace {
-
-void error_to_stderr(const char* line) {
-    fprintf(stderr, "%s\n", line);
-}
-
-bool is_script_path(const std::string& game) {
-    return game.size() > 4 && game.compare(game.size() - 4, 4, ".lua") == 0;
-}
 
 // "kelvo Emulator - NAME": the script's file name, or the built-in's menu name.
 std::string window_title(const RunOptions& options, Run& run) {
@@ -34,12 +26,6 @@ std::string window_title(const RunOptions& options, Run& run) {
         return title + " - " + options.game.substr(options.game.rfind('/') + 1);
     const std::vector<GameEntry>& entries = run.device().launcher.entries();
     return title + " - " + (entries.empty() ? options.game : std::string(entries[0].name));
-}
-
-std::string recording_header(const RunOptions& options) {
-    std::string replay = "kelvo_run --seed " + std::to_string(options.seed) + " --input FILE";
-    if (!options.game.empty()) replay += " '" + options.game + "'";
-    return "# Played by hand in kelvo_run's window. Replay: " + replay + "\n";
 }
 
 }  // namespace
@@ -72,17 +58,14 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         return 2;
     }
     Run run(options, out, err);
+    const ScriptErrorsOnStderr errors_on_stderr;
     std::optional<StdoutSilencer> silence;
-    // As headless: quiet silences the games' log, but their errors still show.
-    if (options.quiet) {
-        silence.emplace();
-        LuaGame::set_error_listener(error_to_stderr);
-    }
+    if (options.quiet) silence.emplace();
     int status = run.begin();
     if (status != 0) return status;
     InputRecorder recorder;
     if (!options.record_path.empty() &&
-        !recorder.open(options.record_path, recording_header(options), error)) {
+        !recorder.open(options.record_path, recording_header(options.seed, options.game), error)) {
         err << "kelvo_run: " << error << "\n";
         return 2;
     }
@@ -101,12 +84,20 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         fprintf(report, "%s\n", line.c_str());
     };
     WindowSession session(run, session_options);
-    run_window_loop(
-        *display, size_t(Device::FRAMEBUFFER_BYTES), [&] { return session.is_running(); },
-        [&](const std::vector<WindowEvent>& events) {
-            session.run_frame(events, WindowSession::Clock::now());
-            return session.picture();
-        });
+    std::vector<WindowEvent> frame_events;
+    {
+        // Ctrl-C closes the window as its close button does, so that the recording ends in its
+        // close line and the captures are written.
+        const CaughtInterrupts interrupts;
+        run_window_loop(
+            *display, size_t(Device::FRAMEBUFFER_BYTES), [&] { return session.is_running(); },
+            [&](const std::vector<WindowEvent>& events) {
+                frame_events = events;
+                if (CaughtInterrupts::signal()) frame_events.push_back(WindowEvent::closed());
+                session.run_frame(frame_events, WindowSession::Clock::now());
+                return session.picture();
+            });
+    }
     // The run may have ended by itself (--frames, a close line): the window goes with it.
     if (display->isOpen()) display->close();
     display.reset();
@@ -115,7 +106,6 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
         err << "kelvo_run: " << error << "\n";
         status = 2;
     }
-    LuaGame::set_error_listener(nullptr);
     silence.reset();
     const int finished = run.finish();
     return status != 0 ? status : finished;

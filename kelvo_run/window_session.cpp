@@ -26,16 +26,8 @@ void WindowSession::reload() {
     if (options.recorder)
         options.recorder->note("# frame " + std::to_string(run.frames_run() + 1) +
                                ": the script was reloaded; a replay runs the last version\n");
-    GameLauncher& launcher = run.device().launcher;
     // At the menu the launcher stays as it is; its entry reads the new file when started.
-    if (launcher.is_game_selected()) {
-        launcher.reset();
-        // As a press of KEY1 on the one row of the menu.
-        InputEvent start{};
-        start.type = BUTTON_1;
-        start.valid = true;
-        launcher.update(start);
-    }
+    if (run.device().launcher.is_game_selected()) run.restart_game();
     error_box.game_replaced();
 }
 

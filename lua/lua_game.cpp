@@ -50,10 +50,12 @@ int fetch_global(lua_State* L) {
 // Every LuaGame of the process, for the runner's count of script errors.
 uint64_t logged_errors = 0;
 void (*error_listener)(const char* line) = nullptr;
+bool listener_replaces_log = false;
 
-// Error lines are logged like every line of the host, and also handed to the listener.
+// Error lines are logged like every line of the host, and also (or instead) handed to the
+// listener.
 void log_error_line(const std::string& line) {
-    printf("%s\n", line.c_str());
+    if (!error_listener || !listener_replaces_log) printf("%s\n", line.c_str());
     if (error_listener) error_listener(line.c_str());
 }
 
@@ -63,8 +65,9 @@ uint64_t LuaGame::errors_logged() {
     return logged_errors;
 }
 
-void LuaGame::set_error_listener(void (*listener)(const char* line)) {
+void LuaGame::set_error_listener(void (*listener)(const char* line), bool instead_of_log) {
     error_listener = listener;
+    listener_replaces_log = instead_of_log;
 }
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,

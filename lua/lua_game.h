@@ -42,8 +42,10 @@ public:
     // Script errors logged by every LuaGame so far; a script that did not load counts once.
     static uint64_t errors_logged();
     // Also hands every error line the host logs to `listener` (null: none), so that a tool
-    // that silences the log can still show the errors.
-    static void set_error_listener(void (*listener)(const char* line));
+    // that silences the log can still show the errors; `instead_of_log` keeps the lines off
+    // the log, for a tool that shows them elsewhere.
+    static void set_error_listener(void (*listener)(const char* line),
+                                   bool instead_of_log = false);
 
 private:
     bool create_state();

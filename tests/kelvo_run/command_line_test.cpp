@@ -70,6 +70,9 @@ TEST(CommandLine, BadUsageIsStatusTwoWithOneClearLine) {
         {{"--scale", "two"}, "kelvo_run: --scale: needs a whole number from 1 to 8, not 'two'"},
         {{"--frames", "-1"}, "kelvo_run: --frames: needs a whole number from 1 to 100000000, not '-1'"},
         {{"--frames", "0"}, "kelvo_run: --frames: needs a whole number from 1 to 100000000, not '0'"},
+        // Beyond what a 64-bit number holds.
+        {{"--frames", "9999999999999999999"}, "kelvo_run: --frames: needs a whole number from 1 to 100000000, not '9999999999999999999'"},
+        {{"--frames", "99999999999999999999999"}, "kelvo_run: --frames: needs a whole number from 1 to 100000000, not '99999999999999999999999'"},
         {{"--seed", "4294967296"}, "kelvo_run: --seed: needs a whole number from 0 to 4294967295, not '4294967296'"},
         {{"--seed", "-1"}, "kelvo_run: --seed: needs a whole number from 0 to 4294967295, not '-1'"},
         {{"--png", ""}, "kelvo_run: --png: needs a file name"},

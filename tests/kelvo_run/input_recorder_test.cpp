@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvo_run/input_script.h"
 #include "lua/lua_test_support.h"
 
 namespace {
@@ -123,4 +124,30 @@ TEST(InputRecorder, UnwritablePlacesFailAtOpenWithTheReason) {
         << "no temporary left behind";
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
     chmod(locked.c_str(), 0700);
+}
+
+// The heading comment tells how to replay, with the game as a shell would take it, and stays one
+// comment line whatever the game's name holds.
+TEST(InputRecorder, TheHeaderIsOneCommentLineWithAReplayCommand) {
+    const std::string start = "# Played by hand in kelvo_run's window. Replay: kelvo_run --seed ";
+    struct Row {
+        uint32_t seed;
+        std::string game;
+        std::string replay;
+    };
+    const Row rows[] = {
+        {1, "", "1 --input FILE"},
+        {7, "games/lua_examples/snake.lua", "7 --input FILE games/lua_examples/snake.lua"},
+        {4294967295u, "Demo Game", "4294967295 --input FILE 'Demo Game'"},
+        {2, "it's.lua", "2 --input FILE 'it'\\''s.lua'"},
+        {3, "two\nlines.lua", "3 --input FILE GAME"},
+    };
+    for (const Row& row : rows) {
+        const std::string header = recording_header(row.seed, row.game);
+        EXPECT_EQ(header, start + row.replay + "\n");
+        InputScript script;
+        std::vector<std::string> errors;
+        parse_input_script(header, "played.txt", "", script, errors);
+        EXPECT_TRUE(errors.empty() && script.lines.empty()) << header;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "kelvo_run/run_test_support.h"
 
@@ -149,12 +150,13 @@ TEST(PngIo, OutputsAppearWholeOrNotAtAll) {
     EXPECT_EQ(error, "cannot write " + dir.file("no/such/folder/a.png") +
                          ": No such file or directory");
     ASSERT_TRUE(write_png(dir.file("a.png"), picture, error));
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_EQ(entry.path().filename(), "a.png") << "no temporary is left behind";
-        ++files;
-    }
-    EXPECT_EQ(files, 1u);
+    // A name of 255 bytes, the most a folder takes, leaves no room to lengthen it.
+    const std::string longest = std::string(251, 'x') + ".png";
+    EXPECT_TRUE(write_png(dir.file(longest), picture, error)) << error;
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::string>{"a.png", longest})) << "no temporary is left behind";
 }
 
 TEST(PngIo, DiffMarksOnlyTheDifferingPixelsInColour) {

@@ -89,6 +89,31 @@ TEST(KelvoRun, ExpectedPicturesAtAScaleAreComparedAtThatScale) {
                                        game.dir.file("big.png") + " in 1 pixel (first at 29,61)");
 }
 
+// An expectation after a shot of the same file compares with that shot, not with what the file
+// held before the run (here: nothing, then a picture of another frame).
+TEST(KelvoRun, AnExpectationAfterAShotOfTheSameFileComparesWithTheShot) {
+    ScriptRun game(BOX_SCRIPT);
+    game.options.scale = 2;
+    const std::string input =
+        "2 expect first.png\n3 shot still.png\n5 expect still.png\n6 touch 100 50\n"
+        "7 expect still.png\n8 shot still.png\n9 expect still.png\n";
+    std::string error;
+    ASSERT_TRUE(write_png(game.dir.file("first.png"), Picture(400, 300), error));
+    RunOutcome run = game.run(input);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = run.err_lines();
+    ASSERT_EQ(lines.size(), 3u) << run.err;
+    EXPECT_EQ(lines[0].rfind(game.dir.file("input.txt") + ":1: frame 2 differs from ", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], game.dir.file("input.txt") + ":5: frame 7 differs from " +
+                            game.dir.file("still.png") + " in 4800 pixels (first at 20,40)");
+    EXPECT_NE(lines[2].find(" 2 expectations passed, 2 failed, "), std::string::npos) << lines[2];
+    // The file holds the last shot.
+    Picture picture;
+    ASSERT_TRUE(read_png(game.dir.file("still.png"), picture, error)) << error;
+    EXPECT_TRUE(picture == capture_framebuffer(run.frames[7].data(), 400, 300, 2));
+}
+
 TEST(KelvoRun, ExpectedPictureOfTheWrongSizeFailsNamingBothSizes) {
     ScriptRun game(BOX_SCRIPT);
     std::string error;

@@ -61,6 +61,12 @@ printf '2 touch 5 5\n' | "$KELVO_RUN" "$work/touchy.lua" --input - --quiet >"$wo
 grep -qxF "LuaGame Error [update]: [string \"$work/touchy.lua\"]:1: no touching" "$work/err.txt" ||
   fail "$(cat "$work/err.txt")"
 tail -n 1 "$work/err.txt" | grep -q "^kelvo_run: 3 frames, 1 script error, " || fail "$(cat "$work/err.txt")"
+# Without --quiet the same: script errors are diagnostics, on standard error only.
+printf '2 touch 5 5\n' | "$KELVO_RUN" "$work/touchy.lua" --input - >"$work/log.txt" 2>"$work/err.txt" || true
+grep -q "^Registered game: touchy - " "$work/log.txt" || fail "no game log: $(cat "$work/log.txt")"
+! grep -q "LuaGame Error" "$work/log.txt" || fail "the error is in the log: $(cat "$work/log.txt")"
+grep -qxF "LuaGame Error [update]: [string \"$work/touchy.lua\"]:1: no touching" "$work/err.txt" ||
+  fail "$(cat "$work/err.txt")"
 
 # The input may come from standard input.
 status=0
@@ -69,4 +75,31 @@ printf '1 key0\n2 jump\n' | "$KELVO_RUN" Tycora --input - >/dev/null 2>"$work/er
 grep -q "^<stdin>:2: unknown event 'jump'" "$work/err.txt" || fail "$(cat "$work/err.txt")"
 printf '2 key1\n' | "$KELVO_RUN" Tycora --input - --quiet 2>"$work/err.txt" || fail "$(cat "$work/err.txt")"
 grep -q "^kelvo_run: 3 frames, " "$work/err.txt" || fail "$(cat "$work/err.txt")"
+
+# A run stopped by a polite kill (or Ctrl-C) leaves the shots it took and nothing half-made.
+mkdir "$work/stopped"
+printf '5 shot early.png\n' >"$work/stopped/in.txt"
+"$KELVO_RUN" Tycora --quiet --input "$work/stopped/in.txt" --frames 100000000 \
+  --gif "$work/stopped/run.gif" --png "$work/stopped/last.png" 2>"$work/err.txt" &
+pid=$!
+for _ in $(seq 100); do [ -e "$work/stopped/early.png" ] && break; sleep 0.05; done
+kill -TERM $pid
+status=0
+wait $pid || status=$?
+[ "$status" = 143 ] || fail "stopped: status $status"
+[ "$(ls -A "$work/stopped" | tr '\n' ' ')" = "early.png in.txt " ] ||
+  fail "stopped: $(ls -A "$work/stopped")"
+grep -qE "^kelvo_run: interrupted after [0-9]+ frames; --png and --gif are not written$" \
+  "$work/err.txt" || fail "stopped: $(cat "$work/err.txt")"
+
+# On a terminal a long run shows its progress on one line, which an error line first clears.
+if command -v script >/dev/null 2>&1; then
+  printf 'local n = 0\nfunction draw() n = n + 1; if n %% 1000000 == 0 then error("beat") end end\n' \
+    >"$work/beat.lua"
+  script -qc "'$KELVO_RUN' '$work/beat.lua' --quiet --frames 10000000 2>&1 >/dev/null" /dev/null \
+    >"$work/tty.txt" </dev/null || fail "a run on a terminal"
+  ! grep -aq "of 10000000LuaGame" "$work/tty.txt" || fail "an error line ran into the progress line"
+  tail -n 1 "$work/tty.txt" | grep -aq "^kelvo_run: 10000000 frames, 10 script errors, " ||
+    fail "the summary on a terminal: $(tail -n 1 "$work/tty.txt")"
+fi
 echo "ok"

@@ -61,3 +61,17 @@ TEST(LuaErrorListener, HearsEachStoredErrorOnce) {
         EXPECT_EQ(last.substr(last.size() - text.size()), text) << row.name << ": " << last;
     }
 }
+
+// A listener that shows the errors elsewhere can keep them off the log; the other lines stay.
+TEST(LuaErrorListener, CanTakeTheErrorLinesOffTheLog) {
+    heard.clear();
+    LuaGame::set_error_listener(listen, true);
+    TempDir dir;
+    ScriptGame run(dir.write("game.lua", "function update(e) error('in update') end"));
+    const std::vector<std::string> logged = run.update(BUTTON_0);
+    LuaGame::set_error_listener(nullptr);
+    EXPECT_NE(run.log.find("LuaGame: Successfully loaded"), std::string::npos) << run.log;
+    EXPECT_TRUE(logged.empty()) << logged.front();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].rfind("LuaGame Error [update]: ", 0), 0u) << heard[0];
+}

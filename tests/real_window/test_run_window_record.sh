@@ -28,7 +28,7 @@ play() {
             *) rw_key "$input" ;;
         esac
     done
-    rw_close_window
+    if [ "$close_by" = kill ]; then kill -TERM "$RW_PID"; else rw_close_window; fi
     rw_wait_exit 0
     cp "$RW_LOG" "$A/$name.stdout.log"
     cp "$RW_ERR" "$A/$name.stderr.log"
@@ -45,6 +45,7 @@ play() {
     }
 }
 
+close_by=window
 play snake ../games/lua_examples/snake.lua 1 wait Return wait space space wait Return wait
 grep -qx '[0-9]* key1' "$A/snake.txt" || rw_fail "snake: no key recorded"
 [ "$(tail -n 1 "$A/snake.txt" | cut -d' ' -f2)" = close ] || rw_fail "snake: the recording does not end in close"
@@ -52,6 +53,12 @@ grep -qx '[0-9]* key1' "$A/snake.txt" || rw_fail "snake: no key recorded"
 play sketch ../games/lua_examples/sketch.lua 2 click:100:100 click:150:120 click:200:200 space \
     click:50:250 click:350:60
 grep -qx '[0-9]* touch 150 120' "$A/sketch.txt" || rw_fail "sketch: clicks not recorded in screen pixels"
+
+# A polite kill (as Ctrl-C in its terminal) closes the window as its close button does: the
+# recording still ends in close and replays to the same last frame.
+close_by=kill
+play killed ../games/lua_examples/snake.lua 1 wait Return wait
+[ "$(tail -n 1 "$A/killed.txt" | cut -d' ' -f2)" = close ] || rw_fail "killed: no close recorded"
 
 # Titles: a built-in game's menu name, and the plain title at the menu.
 for case in "Tycora:kelvo Emulator - Tycora" ":kelvo Emulator"; do

@@ -66,7 +66,7 @@ shows v4
 printf 'function draw(\n' >"$S"
 want broken
 reloads 4
-rw_until grep -q '^LuaGame Error \[load script\]: .*:2: .*expected near <eof>$' "$RW_LOG" ||
+rw_until grep -q '^LuaGame Error \[load script\]: .*:2: .*expected near <eof>$' "$RW_ERR" ||
     rw_fail "the syntax error was not logged"
 shows broken 100
 if rw_shows_picture broken_whole "$A/broken.want.png"; then rw_fail "no error box over the screen"; fi
@@ -77,7 +77,8 @@ want v5
 reloads 5
 shows v5
 
-[ "$(grep -c '^LuaGame Error' "$RW_LOG")" = 1 ] || rw_fail "errors besides the syntax error"
+[ "$(grep -c '^LuaGame Error' "$RW_ERR")" = 1 ] || rw_fail "errors besides the syntax error"
+! grep -q '^LuaGame Error' "$RW_LOG" || rw_fail "a script error in the log on standard output"
 rw_close_window
 rw_wait_exit 0
 tail -n 1 "$RW_ERR" | grep -q '^kelvo_run: [0-9]* frames, 0 script errors (and 1 in 1 earlier version of 6), ' ||
