@@ -13,8 +13,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "$me: $*" >&2; exit 2; }
 broke() { echo "$me: $*" >&2; exit 1; }
 
+usage="usage: scripts/build_web.sh [OUT_DIR] [SCRIPT.lua ...]"
+case ${1:-} in
+  -h | --help) echo "$usage"; exit 0 ;;
+  -*) fail "unknown option $1 ($usage)" ;;
+  *.lua) fail "$1: the output folder comes first ($usage)" ;;
+esac
 out=${1:-$root/build-web/page}
 [ $# -gt 0 ] && shift
+[ ! -e "$out" ] || [ -d "$out" ] || fail "$out: not a folder"
 build=${KELVO_WEB_BUILD:-$root/build-web/emscripten}
 
 # One list for CMake: absolute paths joined by ';', each base name once.

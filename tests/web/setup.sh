@@ -11,7 +11,11 @@ work=$1
 sh "$here/npm_ci.sh" "$work/node"
 export KELVO_WEB_BUILD="$work/emscripten"
 "$root/scripts/build_web.sh" "$work/pages/shipped"
-"$root/scripts/build_web.sh" "$work/pages/sketch" "$root/games/lua_examples/sketch.lua"
+# From a folder and under a name that need quoting; the menu shows the script's own name.
+odd="$work/odd source/it's sketch.lua"
+mkdir -p "$(dirname "$odd")"
+cp "$root/games/lua_examples/sketch.lua" "$odd"
+"$root/scripts/build_web.sh" "$work/pages/sketch" "$odd"
 "$root/scripts/build_web.sh" "$work/pages/snake" "$root/games/lua_examples/snake.lua"
 "$root/scripts/build_web.sh" "$work/pages/endless" "$here/fixtures/endless.lua"
 menu=$work/pages/menu.run/games/lua_examples
