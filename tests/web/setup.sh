@@ -18,6 +18,7 @@ cp "$root/games/lua_examples/sketch.lua" "$odd"
 "$root/scripts/build_web.sh" "$work/pages/sketch" "$odd"
 "$root/scripts/build_web.sh" "$work/pages/snake" "$root/games/lua_examples/snake.lua"
 "$root/scripts/build_web.sh" "$work/pages/endless" "$here/fixtures/endless.lua"
+"$root/scripts/build_web.sh" "$work/pages/grow" "$here/fixtures/grow.lua"
 menu=$work/pages/menu.run/games/lua_examples
 rm -rf "$work/pages/menu.run"
 mkdir -p "$menu"

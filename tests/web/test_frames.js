@@ -74,9 +74,16 @@ const MENU_STEPS = [
   [],
 ];
 
+// The page's memory grows under the canvas' view of the framebuffer.
+const GROW_STEPS = [[], [{ key: "Enter" }], [{ key: "Space" }], [], [{ key: "Escape" }], []];
+const GROWN_BYTES = 32 << 20;
+
+const SHIPPED = path.join(__dirname, "../../games/lua_examples");
 const SCENARIOS = [
-  { page: "sketch", scripts: ["sketch.lua"], steps: SKETCH_STEPS },
-  { page: "snake", scripts: ["snake.lua"], steps: SEEDED_STEPS, seed: 7 },
+  { page: "sketch", scripts: [path.join(SHIPPED, "sketch.lua")], steps: SKETCH_STEPS },
+  { page: "snake", scripts: [path.join(SHIPPED, "snake.lua")], steps: SEEDED_STEPS, seed: 7 },
+  { page: "grow", scripts: [path.join(__dirname, "fixtures/grow.lua")], steps: GROW_STEPS,
+    heapAbove: GROWN_BYTES },
   // kelvo_run plays in the folder the page's scripts were packed from, in the order found there.
   { page: "menu", steps: MENU_STEPS, seed: 3, folder: lib.pageDir("menu.run") },
 ];
@@ -156,6 +163,10 @@ async function play(browser, url, scenario, artifacts) {
     input.push(`${frame} expect ${png}`);
   }
   await checkShownDoubled(page);
+  if (scenario.heapAbove) {
+    const heap = await page.evaluate(() => HEAPU8.length);
+    lib.check(heap > scenario.heapAbove, `the page's memory did not grow: ${heap} bytes`);
+  }
   fs.writeFileSync(path.join(artifacts, "console.log"), log.join("\n") + "\n");
   lib.check(!log.some((line) => line.startsWith("page error")), `the page failed:\n${log.join("\n")}`);
   await page.close();
@@ -172,10 +183,8 @@ async function play(browser, url, scenario, artifacts) {
     if (!scenario.folder) {
       const scripts = path.join(cwd, "games", "lua_examples");
       fs.mkdirSync(scripts, { recursive: true });
-      for (const script of scenario.scripts) {
-        fs.copyFileSync(path.join(__dirname, "../../games/lua_examples", script),
-                        path.join(scripts, script));
-      }
+      for (const script of scenario.scripts)
+        fs.copyFileSync(script, path.join(scripts, path.basename(script)));
     }
     execFileSync(process.env.KELVO_RUN, args, { cwd, stdio: ["ignore", "ignore", "pipe"] });
   } catch (error) {
