@@ -6,9 +6,12 @@ set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/a b" "$tmp/c"
+mkdir "$tmp/a b" "$tmp/c" "$tmp/d\$e"
 printf 'function draw() end\n' >"$tmp/a b/x's.lua"
 cp "$tmp/a b/x's.lua" "$tmp/c/x's.lua"
+accented=$tmp/c/$(printf '\303\251').lua
+cp "$tmp/a b/x's.lua" "$accented"
+cp "$tmp/a b/x's.lua" "$tmp/d\$e/x.lua"
 : >"$tmp/file"
 failed=0
 
@@ -34,6 +37,8 @@ refuses "$tmp/c/x's.lua: a second script named x's.lua" "$tmp/out" "$tmp/a b/x's
 refuses "$tmp/a b/x's.lua: the output folder comes first" "$tmp/a b/x's.lua"
 refuses "unknown option --out" --out "$tmp/out"
 refuses "$tmp/file: not a folder" "$tmp/file" "$tmp/a b/x's.lua"
+refuses "$tmp/d\$e/x.lua: none of ; @" "$tmp/out" "$tmp/d\$e/x.lua"
+refuses "$accented: only printable ASCII" "$tmp/out" "$accented"
 
 "$root/scripts/build_web.sh" --help | grep -q "^usage: scripts/build_web.sh \[OUT_DIR\] \[SCRIPT.lua ...\]$" ||
   { echo "FAIL: build_web.sh --help"; failed=1; }
