@@ -10,11 +10,18 @@
 set -eu
 me=build_web
 root=$(cd "$(dirname "$0")/.." && pwd)
-fail() { echo "$me: $*" >&2; exit 2; }
-broke() { echo "$me: $*" >&2; exit 1; }
+fail() { printf '%s: %s\n' "$me" "$*" >&2; exit 2; }
+broke() { printf '%s: %s\n' "$me" "$*" >&2; exit 1; }
 
+usage="usage: scripts/build_web.sh [OUT_DIR] [SCRIPT.lua ...]"
+case ${1:-} in
+  -h | --help) echo "$usage"; exit 0 ;;
+  -*) fail "unknown option $1 ($usage)" ;;
+  *.lua) fail "$1: the output folder comes first ($usage)" ;;
+esac
 out=${1:-$root/build-web/page}
 [ $# -gt 0 ] && shift
+[ ! -e "$out" ] || [ -d "$out" ] || fail "$out: not a folder"
 build=${KELVO_WEB_BUILD:-$root/build-web/emscripten}
 
 # One list for CMake: absolute paths joined by ';', each base name once.
@@ -26,11 +33,15 @@ fi
 for script in "$@"; do
   case $script in *.lua) ;; *) fail "$script: not a .lua file" ;; esac
   [ -f "$script" ] && [ -r "$script" ] || fail "$script: no such readable file"
-  case $script in *[\;@]*) fail "$script: ';' and '@' cannot be packed in a file name" ;; esac
   name=$(basename "$script")
+  path=$(cd "$(dirname "$script")" && pwd)/$name
+  # Emscripten's packer and the build's make files take these no further.
+  case $path in *[\;@\"\\\$\`]*) fail "$path: none of ; @ \" \\ \$ \` can be packed in a path" ;; esac
+  if printf '%s' "$name" | LC_ALL=C grep -q '[^ -~]'; then
+    fail "$script: only printable ASCII can be packed in a file name"
+  fi
   case $names in *" $name "*) fail "$script: a second script named $name" ;; esac
   names="$names$name "
-  path=$(cd "$(dirname "$script")" && pwd)/$name
   scripts="${scripts:+$scripts;}$path"
 done
 
@@ -61,7 +72,7 @@ private_cache() {
 if ! configure_and_build "$tree"; then
   if [ -z "${EM_CACHE:-}" ] && grep -q "FROZEN_CACHE is set, but cache file is missing" "$tree.log"
   then
-    echo "$me: Emscripten's cache lacks a library; building its libraries in $build/cache" >&2
+    printf '%s\n' "$me: Emscripten's cache lacks a library; building its libraries in $build/cache" >&2
     private_cache
     configure_and_build "$tree" || { cat "$tree.log" >&2; broke "build failed (log: $tree.log)"; }
   else

@@ -19,6 +19,10 @@ if(NOT TARGET kelvo_run)
   string(APPEND web_missing " kelvo_run")
 endif()
 
+if(NOT KELVO_SANITIZE)
+  add_test(NAME web_build_usage COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/web/build_usage.sh)
+endif()
+
 if(KELVO_SANITIZE)
   # The page is not built with the sanitizers; the ordinary build runs these tests.
 elseif(web_missing)

@@ -80,11 +80,15 @@ EM_BOOL on_animation_frame(double now_ms, void*) {
 }
 
 EM_BOOL on_mouse_down(int, const EmscriptenMouseEvent* event, void*) {
-    double css_width = 0;
-    double css_height = 0;
-    emscripten_get_element_css_size(CANVAS, &css_width, &css_height);
-    page->paced.push_event(mouse_press_on_canvas(event->targetX, event->targetY, css_width,
-                                                 css_height, Device::WIDTH, Device::HEIGHT));
+    // The canvas' box as the browser lays it out, in fractions of CSS pixels: the event's own
+    // offset from the canvas (targetX) is cut to a whole pixel, which can cost the last one.
+    double box[4] = {};
+    EM_ASM({
+        const rect = Module.canvas.getBoundingClientRect();
+        HEAPF64.set([rect.left, rect.top, rect.width, rect.height], $0 >> 3);
+    }, box);
+    page->paced.push_event(mouse_press_on_canvas(event->clientX - box[0], event->clientY - box[1],
+                                                 box[2], box[3], Device::WIDTH, Device::HEIGHT));
     return EM_TRUE;
 }
 

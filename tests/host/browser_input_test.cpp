@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cmath>
 
 TEST(BrowserInputTest, OnlySpaceEnterAndEscapeAreDeviceKeys) {
     const struct {
@@ -18,16 +18,25 @@ TEST(BrowserInputTest, OnlySpaceEnterAndEscapeAreDeviceKeys) {
 
 TEST(BrowserInputTest, PressIsAtTheFramebufferPixelUnderThePointer) {
     const struct {
-        int32_t x, y;
+        double x, y;
         double css_width, css_height;
         int32_t want_x, want_y;
     } cases[] = {
         {0, 0, 800, 600, 0, 0},          {1, 1, 800, 600, 0, 0},
         {2, 3, 800, 600, 1, 1},          {799, 599, 800, 600, 399, 299},
-        {800, 600, 800, 600, 400, 300},  {-1, -2, 800, 600, -1, -1},
-        {5, 7, 400, 300, 5, 7},          {3, 2, 1000, 750, 1, 0},
-        {999, 749, 1000, 750, 399, 299}, {100, 100, 200, 150, 200, 200},
-        {5, 7, 0, 0, 5, 7},              {INT32_MAX, INT32_MIN, 1, 1, INT32_MAX, INT32_MIN},
+        {5, 7, 400, 300, 5, 7},          {3, 1, 1000, 750, 1, 0},
+        {999, 749, 1000, 750, 399, 299}, {100, 99, 200, 150, 201, 199},
+        // The middle of the CSS pixel decides: at 1.25 times, CSS pixel 1 lies mostly on pixel 1.
+        {1, 2, 500, 375, 1, 2},          {3, 4, 500, 375, 2, 3},
+        {5, 7, 0, 0, 5, 7},
+        // The canvas' corner at a fraction of a pixel: the whole pixel reported less that corner.
+        {-0.5, -0.5, 800, 600, 0, 0},    {1.5, 0.5, 800, 600, 1, 0},
+        {532.5, 399.5, 533.5, 400.5, 399, 299},
+        {-0.3, -0.3, 533.3, 400.3, 0, 0},
+        // Never off the framebuffer, whatever the rounding of the browser's figures.
+        {800, 600, 800, 600, 399, 299},  {533.7, 400.7, 533.7, 400.7, 399, 299},
+        {-1, -2, 800, 600, 0, 0},        {1e12, -1e12, 1, 1, 399, 0},
+        {NAN, NAN, 800, 600, 0, 0},      {5, 7, NAN, NAN, 5, 7},
     };
     for (const auto& c : cases) {
         const WindowEvent event = mouse_press_on_canvas(c.x, c.y, c.css_width, c.css_height, 400, 300);

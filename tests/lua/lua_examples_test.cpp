@@ -3,6 +3,7 @@
 #include <random>
 
 #include "lua/lua_game_loader_emulator.h"
+#include "lua/script_seed.h"
 #include "lua_test_support.h"
 
 extern "C" {
@@ -117,7 +118,10 @@ TEST(LuaExamples, DocumentedExitsWork) {
 // restarts it; after the pause the documented keys work.
 TEST(LuaExamples, GameOverWaitsBeforeTakingInput) {
     for (const char* script : {"snake.lua", "bricks.lua"}) {
+        // A fixed seed: food placed in the snake's way would make it longer than it starts.
+        set_script_random_seed(1);
         ScriptGame run(example(script));
+        clear_script_random_seed();
         run.init();
         run.update(BUTTON_0);
         int ticks = 0;

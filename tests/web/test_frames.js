@@ -51,9 +51,41 @@ const SEEDED_STEPS = [
   [],
 ];
 
+// The shipped scripts and the three built-in games: seven rows, five to a page.
+const PAGE_BAND_X = 350;  // touches this far right on the top or bottom row turn the page
+const MENU_STEPS = [
+  [],                                          // rows 0 to 4, the mark at the bottom
+  [{ touch: [120, ROW(1)] }],                  // a script game
+  [],
+  [{ key: "Escape" }],
+  [{ touch: [PAGE_BAND_X - 1, ROW(4)] }],      // just left of the band: Tic-Tac-Toe
+  [{ key: "Escape" }],
+  [{ touch: [PAGE_BAND_X, ROW(4)] }],          // the next page: rows 2 to 6, the mark at the top
+  [{ touch: [120, ROW(4)] }],                  // its bottom row: Demo Game
+  [{ key: "Escape" }],                         // the first page again
+  [{ touch: [399, ROW(4) + 19] }],             // the next page, from the band's last pixel
+  [{ touch: [PAGE_BAND_X, ROW(0) - 20] }],     // back, from the band's first pixel
+  [{ touch: [380, ROW(0)] }],                  // no mark at the top: the top row's game
+  [{ key: "Escape" }],
+  ...Array(5).fill([{ key: "Space" }]),        // the highlight down to Tycora, the page with it
+  [{ key: "Enter" }],
+  [{ key: "Escape" }],
+  [{ key: "Space" }, { key: "Space" }, { key: "Space" }],
+  [],
+];
+
+// The page's memory grows under the canvas' view of the framebuffer.
+const GROW_STEPS = [[], [{ key: "Enter" }], [{ key: "Space" }], [], [{ key: "Escape" }], []];
+const GROWN_BYTES = 32 << 20;
+
+const SHIPPED = path.join(__dirname, "../../games/lua_examples");
 const SCENARIOS = [
-  { page: "sketch", script: "sketch.lua", steps: SKETCH_STEPS },
-  { page: "snake", script: "snake.lua", steps: SEEDED_STEPS, seed: 7 },
+  { page: "sketch", scripts: [path.join(SHIPPED, "sketch.lua")], steps: SKETCH_STEPS },
+  { page: "snake", scripts: [path.join(SHIPPED, "snake.lua")], steps: SEEDED_STEPS, seed: 7 },
+  { page: "grow", scripts: [path.join(__dirname, "fixtures/grow.lua")], steps: GROW_STEPS,
+    heapAbove: GROWN_BYTES },
+  // kelvo_run plays in the folder the page's scripts were packed from, in the order found there.
+  { page: "menu", steps: MENU_STEPS, seed: 3, folder: lib.pageDir("menu.run") },
 ];
 
 const KEY_EVENTS = { Space: "key0", Enter: "key1", Escape: "escape" };
@@ -131,23 +163,29 @@ async function play(browser, url, scenario, artifacts) {
     input.push(`${frame} expect ${png}`);
   }
   await checkShownDoubled(page);
+  if (scenario.heapAbove) {
+    const heap = await page.evaluate(() => HEAPU8.length);
+    lib.check(heap > scenario.heapAbove, `the page's memory did not grow: ${heap} bytes`);
+  }
   fs.writeFileSync(path.join(artifacts, "console.log"), log.join("\n") + "\n");
   lib.check(!log.some((line) => line.startsWith("page error")), `the page failed:\n${log.join("\n")}`);
   await page.close();
 
-  // kelvo_run plays the same input where discovery finds the same single script.
+  // kelvo_run plays the same input where discovery finds the same scripts.
   const inputFile = path.join(artifacts, "input.txt");
   fs.writeFileSync(inputFile, input.join("\n") + "\n");
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-web-run-"));
   // One level down, so that "../games/lua_examples" cannot be found by chance.
-  const cwd = path.join(folder, "run");
+  const cwd = scenario.folder || path.join(folder, "run");
   const args = ["--quiet", "--input", inputFile, "--frames", String(scenario.steps.length)];
   if (scenario.seed !== undefined) args.push("--seed", String(scenario.seed));
   try {
-    const scripts = path.join(cwd, "games", "lua_examples");
-    fs.mkdirSync(scripts, { recursive: true });
-    fs.copyFileSync(path.join(__dirname, "../../games/lua_examples", scenario.script),
-                    path.join(scripts, scenario.script));
+    if (!scenario.folder) {
+      const scripts = path.join(cwd, "games", "lua_examples");
+      fs.mkdirSync(scripts, { recursive: true });
+      for (const script of scenario.scripts)
+        fs.copyFileSync(script, path.join(scripts, path.basename(script)));
+    }
     execFileSync(process.env.KELVO_RUN, args, { cwd, stdio: ["ignore", "ignore", "pipe"] });
   } catch (error) {
     throw new Error(`kelvo_run's frames differ from the page's (input and frames in ${artifacts}):\n` +

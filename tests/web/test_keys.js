@@ -19,10 +19,10 @@ lib.runWithPage("sketch", async ({ browser, url }) => {
   lib.check((await picture()) !== menu, "Space without a click did not move the menu's highlight");
   lib.check((await page.evaluate(() => window.scrollY)) === 0, "Space scrolled the page");
 
-  for (const key of ["Enter", "Escape", "a", "ArrowDown", "PageDown"]) await page.keyboard.press(key);
+  const others = ["a", "ArrowDown", "PageDown", "Tab"];
+  for (const key of ["Enter", "Escape", ...others]) await page.keyboard.press(key);
   const seen = await page.evaluate(() => window.keysSeen);
-  const want = [[" ", true], ["Enter", true], ["Escape", true], ["a", false], ["ArrowDown", false],
-                ["PageDown", false]];
+  const want = [[" ", true], ["Enter", true], ["Escape", true], ...others.map((key) => [key, false])];
   lib.check(JSON.stringify(seen) === JSON.stringify(want),
             `keys and whether the page kept them: ${JSON.stringify(seen)}`);
 });

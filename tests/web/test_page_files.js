@@ -1,7 +1,9 @@
 // The page built from the shipped examples is three files, at most 1.5 MB in all, that work
-// from any folder of a static server, and its menu lists every shipped script.
+// from any folder of a static server, and its menu lists every shipped script. Missing a file,
+// it says so.
 "use strict";
 const fs = require("fs");
+const os = require("os");
 const path = require("path");
 const lib = require("./lib");
 
@@ -32,6 +34,26 @@ const LIMIT = 1.5e6;
               `discovery did not use games/lua_examples:\n${log.join("\n")}`);
     lib.check(!log.some((line) => /page error|Failed to load resource/.test(line)),
               `the page failed:\n${log.join("\n")}`);
+    await page.close();
+
+    // Without its index.wasm the page says below the canvas that the device stopped.
+    const broken = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-web-broken-"));
+    try {
+      for (const file of ["index.html", "index.js"])
+        fs.copyFileSync(path.join(dir, file), path.join(broken, file));
+      const half = await lib.serve(broken);
+      try {
+        const lonely = await browser.newPage();
+        await lonely.goto(half.url, { waitUntil: "load" });
+        await lonely.waitForFunction(() => document.getElementById("error").textContent !== "");
+        const shown = await lonely.$eval("#error", (element) => element.textContent);
+        lib.check(shown.startsWith("The device stopped: "), `without index.wasm the page shows "${shown}"`);
+      } finally {
+        half.close();
+      }
+    } finally {
+      fs.rmSync(broken, { recursive: true, force: true });
+    }
   } finally {
     await browser.close();
     server.close();
