@@ -135,7 +135,17 @@ int may_finalize(lua_State* L) {
     return budget_running && ud == running_limits && !time_is_up();
 }
 
-const lua_Budget BUDGET = {check_budget, may_finalize};
+// For the collector's convergence of weak-keyed tables, which may take quadratic time: a
+// script's state has time for it only inside its own budgeted call, before the time is up.
+int time_spent(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != limited_alloc) return 0;
+    if (!budget_running || ud != running_limits) return 1;
+    // The timer raises the mark; reading the clock here would slow every round down.
+    return polling ? time_is_up() : lua_budgetspent != 0;
+}
+
+const lua_Budget BUDGET = {check_budget, may_finalize, time_spent};
 
 #if !defined(LUA_BUDGET_POLL)
 
