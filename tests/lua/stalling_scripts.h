@@ -83,7 +83,7 @@ inline const std::vector<StallingScript>& stalling_scripts() {
         // Single instructions that take long without a step: comparing strings of many zero
         // bytes (one segment each), unpacking through a C __index, skipping continuation bytes.
         {"string_compare_zero_bytes_update",
-         "function update() local a, b = string.rep('\\0', 1 << 20) .. 'a', string.rep('\\0', 1 << 20) .. 'b'\n"
+         "function update() local z = string.rep('\\0\\0\\0\\0', 1 << 18) local a, b = z .. 'a', z .. 'b'\n"
          "while true do local _ = a < b end end",
          {time_error("update", 2)}},
         {"table_unpack_c_index_draw",
@@ -91,7 +91,7 @@ inline const std::vector<StallingScript>& stalling_scripts() {
          "while true do select('#', table.unpack(t, 1, 999000)) end end",
          {time_error("draw", 2)}},
         {"utf8_codes_continuation_update",
-         "function update() local s = 'a' .. string.rep('\\x80', 1 << 22) local next_code = utf8.codes(s)\n"
+         "function update() local s = 'a' .. string.rep('\\x80\\x80\\x80\\x80', 1 << 18) local next_code = utf8.codes(s)\n"
          "while true do next_code(s, 1) end end",
          {time_error("update", 2)}},
         {"string_rep_empty_returns_at_once", "function draw() assert(string.rep('', 0x7fffffff) == '') end",
