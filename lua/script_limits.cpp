@@ -233,6 +233,10 @@ void start_budget(lua_State* L, ScriptLimits* limits, bool closing) {
     limits->deadline = std::chrono::steady_clock::now() + limits->time_limit;
     running_limits = limits;
     lua_budgetspent = 0;
+    // No coroutine runs between calls; an entry left by a resume that unwound past its own
+    // end (an error raised while reporting an error) must not reach the signal handler.
+    lua_budgetdepth = 0;
+    for (lua_State* volatile& thread : lua_budgetchain) thread = nullptr;
     const bool timer = have_timer();
     // While closing, the main thread is freed at the very end, so the signal handler must not
     // hold it: a count hook keeps its time instead.
