@@ -29,7 +29,12 @@ public:
     void clear_buffer();
     void invert_buffer();
 
-    void set_pixel(int x, int y, bool color);
+    // Inline: scripts call it once per pixel.
+    void set_pixel(int x, int y, bool color) {
+        if (x < 0 || x >= width || y < 0 || y >= height) return;
+        if (clip_enabled && !is_point_in_clip_rect(x, y)) return;
+        put_pixel(x, y, color);
+    }
     bool get_pixel(int x, int y) const;
 
     // Bresenham line with a plus-shaped brush of arm thickness / 2.
@@ -68,7 +73,14 @@ public:
 
 private:
     // Callers have checked bounds and clip.
-    void put_pixel(int x, int y, bool color);
+    void put_pixel(int x, int y, bool color) {
+        const int n = y * width + x;
+        const uint8_t mask = uint8_t(0x80 >> (n & 7));
+        if (color)
+            buffer[n >> 3] |= mask;
+        else
+            buffer[n >> 3] &= uint8_t(~mask);
+    }
     // Fills the inclusive run [x0, x1] of row y, clipped once. 64-bit so that callers can pass
     // coordinates computed from far-off arguments without overflow.
     void fill_span(int64_t x0, int64_t x1, int64_t y, bool color);

@@ -39,21 +39,6 @@ void LowLevelRenderer::invert_buffer() {
     for (int i = 0; i < bytes; ++i) buffer[i] = uint8_t(~buffer[i]);
 }
 
-void LowLevelRenderer::put_pixel(int x, int y, bool color) {
-    const int n = y * width + x;
-    const uint8_t mask = uint8_t(0x80 >> (n & 7));
-    if (color)
-        buffer[n >> 3] |= mask;
-    else
-        buffer[n >> 3] &= uint8_t(~mask);
-}
-
-void LowLevelRenderer::set_pixel(int x, int y, bool color) {
-    if (x < 0 || x >= width || y < 0 || y >= height) return;
-    if (!is_point_in_clip_rect(x, y)) return;
-    put_pixel(x, y, color);
-}
-
 void LowLevelRenderer::set_pixel_wide(int64_t x, int64_t y, bool color) {
     if (x < 0 || x >= width || y < 0 || y >= height) return;
     set_pixel(int(x), int(y), color);

@@ -211,11 +211,7 @@ const InputConstant INPUT_CONSTANTS[] = {
 
 }  // namespace
 
-LuaGame* get_game(lua_State* L) {
-    // Every API call starts here, so the registry is read only once a script could have
-    // changed it.
-    const ScriptLimits* limits = limits_of_state(L);
-    if (!limits->registry_exposed) return static_cast<LuaGame*>(limits->api_game);
+LuaGame* game_from_registry(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, LUAGAME_REGISTRY_KEY);
     // Only the host can make a light userdata; anything else a script put there is ignored.
     LuaGame* game = lua_islightuserdata(L, -1) ? static_cast<LuaGame*>(lua_touserdata(L, -1))

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "framework/game_launcher.h"
 #include "lua/lua_game.h"
+#include "lua/script_sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -88,16 +88,16 @@ bool LuaGameLoader::parse_metadata(const char* script_path, char* name, char* de
     copy_cut(name, stem.data(), stem.size(), NAME_MAX_CHARS);
     description[0] = '\0';
 
-    std::ifstream file(script_path, std::ios::binary);
-    std::error_code ec;
-    if (!file.is_open() || fs::is_directory(script_path, ec)) {
+    // Read like a script: a FIFO or device put in the file's place is refused, not waited on.
+    std::string bytes;
+    const ScriptReadResult read = read_script_file(script_path, HEADER_BYTES, bytes);
+    if (read == ScriptReadResult::CANNOT_OPEN) {
         printf("LuaGameLoader: Warning - could not open %s for metadata\n", script_path);
         return false;
     }
-    char header[HEADER_BYTES];
-    file.read(header, HEADER_BYTES);
-    size_t count = size_t(file.gcount());
-    if (count == 0) return false;
+    if (read == ScriptReadResult::EMPTY) return false;
+    const char* header = bytes.data();
+    size_t count = std::min(bytes.size(), HEADER_BYTES);
     // A zero byte ends the text examined.
     if (const void* zero = memchr(header, '\0', count))
         count = size_t(static_cast<const char*>(zero) - header);

@@ -135,7 +135,17 @@ int may_finalize(lua_State* L) {
     return budget_running && ud == running_limits && !time_is_up();
 }
 
-const lua_Budget BUDGET = {check_budget, may_finalize};
+// For the collector's convergence of weak-keyed tables, which may take quadratic time: a
+// script's state has time for it only inside its own budgeted call, before the time is up.
+int time_spent(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != limited_alloc) return 0;
+    if (!budget_running || ud != running_limits) return 1;
+    // The timer raises the mark; reading the clock here would slow every round down.
+    return polling ? time_is_up() : lua_budgetspent != 0;
+}
+
+const lua_Budget BUDGET = {check_budget, may_finalize, time_spent};
 
 #if !defined(LUA_BUDGET_POLL)
 
@@ -223,6 +233,10 @@ void start_budget(lua_State* L, ScriptLimits* limits, bool closing) {
     limits->deadline = std::chrono::steady_clock::now() + limits->time_limit;
     running_limits = limits;
     lua_budgetspent = 0;
+    // No coroutine runs between calls; an entry left by a resume that unwound past its own
+    // end (an error raised while reporting an error) must not reach the signal handler.
+    lua_budgetdepth = 0;
+    for (lua_State* volatile& thread : lua_budgetchain) thread = nullptr;
     const bool timer = have_timer();
     // While closing, the main thread is freed at the very end, so the signal handler must not
     // hold it: a count hook keeps its time instead.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "lua_test_support.h"
+#include "lua/lua_game_loader_emulator.h"
 #include "lua/script_limits.h"
 #include "stalling_scripts.h"
 
@@ -88,7 +89,8 @@ TEST(LuaLimits, FinalizerErrorsAreReported) {
               (Lines{"LuaGame Error [__gc]: now", "LuaGame Error [__gc]: [string \"S\"]:1: bye"}));
 }
 
-// A FIFO put in the place of a script is refused at once, not waited on.
+// A FIFO put in the place of a script is refused at once, not waited on: by the game and by
+// the menu's look at its header.
 TEST(LuaLimits, ScriptThatIsAFifoIsRefused) {
     TempDir dir;
     const std::string path = dir.file("pipe.lua");
@@ -96,6 +98,9 @@ TEST(LuaLimits, ScriptThatIsAFifoIsRefused) {
     ScriptGame run(path);
     EXPECT_FALSE(run.game->is_loaded());
     EXPECT_EQ(run.game->get_error_message(), "Failed to open file: " + path);
+    char name[64], description[128];
+    EXPECT_FALSE(LuaGameLoader::parse_metadata(path.c_str(), name, description));
+    EXPECT_STREQ(name, "pipe");
 }
 
 TEST(LuaLimits, TopLevelLoopIsStoppedToo) {

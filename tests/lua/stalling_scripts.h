@@ -63,6 +63,37 @@ inline const std::vector<StallingScript>& stalling_scripts() {
          {time_error("draw", 1)}},
         {"load_huge_source_update", "function update() load(string.rep('x = 1 ', 1 << 22)) end",
          {time_error("update", 1)}},
+        // With every element in place the partition never enters its inner loops; C
+        // metamethods run no Lua code and store nothing.
+        {"table_sort_c_metamethods_update",
+         "function update() table.sort(setmetatable({}, {__len = function() return 0x7ffffffe end,\n"
+         "__index = rawlen, __newindex = rawequal})) end",
+         {time_error("update", 1)}},
+        // A chain of weak-keyed tables, each key reachable only through the previous entry,
+        // in an order the collector's convergence meets one entry per round: quadratic work
+        // inside one collection step.
+        {"ephemeron_chain_update",
+         "function init() local n = 12000 math.randomseed(7) tabs, keys = {}, {}\n"
+         "for i = 1, n + 1 do keys[i] = {} tabs[i] = setmetatable({}, {__mode = 'k'}) end\n"
+         "local order = {} for i = 1, n do order[i] = tabs[i] end\n"
+         "for i = n, 2, -1 do local j = math.random(i) order[i], order[j] = order[j], order[i] end\n"
+         "for i = 1, n do order[i][keys[i]] = keys[i + 1] end root = keys[1] keys = nil end\n"
+         "function update() collectgarbage() end",
+         {time_error("update", 6)}},
+        // Single instructions that take long without a step: comparing strings of many zero
+        // bytes (one segment each), unpacking through a C __index, skipping continuation bytes.
+        {"string_compare_zero_bytes_update",
+         "function update() local z = string.rep('\\0\\0\\0\\0', 1 << 18) local a, b = z .. 'a', z .. 'b'\n"
+         "while true do local _ = a < b end end",
+         {time_error("update", 2)}},
+        {"table_unpack_c_index_draw",
+         "function draw() local t = setmetatable({}, {__index = rawlen})\n"
+         "while true do select('#', table.unpack(t, 1, 999000)) end end",
+         {time_error("draw", 2)}},
+        {"utf8_codes_continuation_update",
+         "function update() local s = 'a' .. string.rep('\\x80\\x80\\x80\\x80', 1 << 18) local next_code = utf8.codes(s)\n"
+         "while true do next_code(s, 1) end end",
+         {time_error("update", 2)}},
         {"string_rep_empty_returns_at_once", "function draw() assert(string.rep('', 0x7fffffff) == '') end",
          {}},
         {"pcall_loop_update",

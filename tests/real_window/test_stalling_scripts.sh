@@ -1,8 +1,8 @@
 #!/bin/sh
 # Scripts that would hang the program without the time budget, each started from the menu on
 # the real window: a backtracking pattern in init, a huge table.move in update, a looping
-# finalizer in draw, a looping coroutine in update and a looping finalizer when the game is
-# closed. Each is stopped with a script error after its second, and Escape brings the menu
+# finalizer in draw, a looping coroutine in update, a sort that stalls every frame and a looping
+# finalizer when the game is closed. Each is stopped with a script error after its second, and Escape brings the menu
 # back; closing the window while a stalling game runs ends the program with status 0.
 . "$(dirname "$0")/lib.sh"
 
@@ -48,6 +48,12 @@ function update(e)
   end
 end
 EOF
+write_script stall_6_sort <<'EOF'
+-- NAME: Stall Sort
+function draw()
+  table.sort(setmetatable({}, {__len = function() return 0x7ffffffe end, __index = rawlen, __newindex = rawequal}))
+end
+EOF
 write_script stall_5_close <<'EOF'
 -- NAME: Stall Close
 keep = setmetatable({}, {__gc = function() while true do end end})
@@ -87,6 +93,11 @@ back_to_menu finalizer
 rw_start_game "Stall Coroutine"
 rw_wait_log "LuaGame Error [update]: [string \"./lua_examples/stall_4_coroutine.lua\"]:6: [string \"./lua_examples/stall_4_coroutine.lua\"]:6: script ran longer than 1 second"
 back_to_menu coroutine
+
+# Stalls in every frame: the menu still comes back on Escape.
+rw_start_game "Stall Sort"
+rw_wait_log "$(error_line draw stall_6_sort 3)"
+back_to_menu sort
 
 rw_start_game "Stall Close"
 rw_wait_log "LuaGame: Successfully loaded ./lua_examples/stall_5_close.lua"
