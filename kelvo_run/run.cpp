@@ -1,6 +1,8 @@
 #include "kelvo_run/run.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -23,6 +24,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Why the script file cannot be run, or null. A FIFO or device is refused without opening it
+// for a blocking read, which would wait for a writer.
+const char* script_file_problem(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return strerror(errno);
+    if (S_ISDIR(info.st_mode)) return strerror(EISDIR);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return strerror(errno);
+    close(fd);
+    return nullptr;
+}
 
 constexpr int WIDTH = Device::WIDTH;
 constexpr int HEIGHT = Device::HEIGHT;
@@ -160,11 +174,9 @@ bool Run::register_games() {
         return true;
     }
     if (is_script_path(options.game)) {
-        std::error_code ec;
-        std::ifstream file(options.game);
-        if (!file || fs::is_directory(options.game, ec)) {
-            err << "kelvo_run: cannot read " << options.game << ": "
-                << (file ? strerror(EISDIR) : strerror(errno)) << "\n";
+        const char* problem = script_file_problem(options.game);
+        if (problem) {
+            err << "kelvo_run: cannot read " << options.game << ": " << problem << "\n";
             return false;
         }
         LuaGameLoader::register_script(registrar, options.game);

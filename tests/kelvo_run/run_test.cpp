@@ -2,6 +2,7 @@
 #include "kelvo_run/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -170,6 +171,9 @@ TEST(KelvoRun, BadInputStopsTheRunBeforeAnythingRunsWithStatusTwo) {
     };
     const std::string script = dir.file("game.lua");
     const std::string input = dir.file("input.txt");
+    // Opened for a blocking read, a FIFO would wait for a writer forever.
+    const std::string fifo = dir.file("pipe.lua");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<Case> cases = {
         {"missing input", script, dir.file("none.txt"), "", "",
          {"kelvo_run: cannot read " + dir.file("none.txt") + ": No such file or directory"}},
@@ -178,6 +182,8 @@ TEST(KelvoRun, BadInputStopsTheRunBeforeAnythingRunsWithStatusTwo) {
           dir.file("bad.txt") + ":3: touch needs X and Y"}},
         {"missing game", dir.file("none.lua"), "", "", "",
          {"kelvo_run: cannot read " + dir.file("none.lua") + ": No such file or directory"}},
+        {"FIFO as game", fifo, "", "", "",
+         {"kelvo_run: cannot read " + fifo + ": not a regular file"}},
         {"unknown game", "Chess", "", "", "",
          {"kelvo_run: no game called 'Chess'; give a script ending in .lua or one of: "
           "'Tic-Tac-Toe' 'Tycora' 'Demo Game'"}},
