@@ -4,6 +4,7 @@
 #include "games/tictactoe_game.h"
 #include "games/tycora/tycora_game.h"
 #include "lua/lua_game_loader_emulator.h"
+#include "lua/script_seed.h"
 
 Device::Device()
     : renderer(framebuffer, WIDTH, HEIGHT),
@@ -11,6 +12,9 @@ Device::Device()
       launcher(WIDTH, HEIGHT, &renderer, &gui, &input) {}
 
 namespace {
+
+uint32_t fixed_seed = 0;
+unsigned int seed_of_games() { return fixed_seed; }
 
 template <class G>
 GameFactory factory_of() {
@@ -37,4 +41,15 @@ void register_all_games(const GameRegistrar& registrar) {
 
 void register_all_games(GameLauncher& launcher) {
     register_all_games(registrar_of(launcher));
+}
+
+void fix_game_seeds(uint32_t seed) {
+    fixed_seed = seed;
+    TycoraGame::seed_source = &seed_of_games;
+    set_script_random_seed(seed);
+}
+
+void clear_game_seeds() {
+    TycoraGame::seed_source = &TycoraGame::clock_seed;
+    clear_script_random_seed();
 }

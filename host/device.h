@@ -26,6 +26,12 @@ struct Device {
 // Registers the script games found on disk, then the built-in games, in menu order.
 void register_all_games(GameLauncher& launcher);
 void register_all_games(const GameRegistrar& registrar);
+
+// Every random source a game can see (math.random in scripts, the board game's dice) starts
+// from `seed` in the games started from now on, so that a run can be replayed exactly.
+void fix_game_seeds(uint32_t seed);
+// Back to the device's own seeding: the clock for the board game, Lua's own for scripts.
+void clear_game_seeds();
 // The built-in games only: "Tic-Tac-Toe", "Tycora", "Demo Game".
 void register_builtin_games(GameLauncher& launcher);
 void register_builtin_games(const GameRegistrar& registrar);

@@ -131,10 +131,8 @@ int draw(uint8_t* picture, int width, int height, const std::string& message) {
 
 void ScriptErrorBox::observe(const Game* running) {
     if (running != game) {
+        game_replaced();
         game = running;
-        errors_seen = 0;
-        shown = false;
-        text.clear();
     }
     // --stats wraps every game in a timer.
     const TimedGame* timed = dynamic_cast<const TimedGame*>(running);

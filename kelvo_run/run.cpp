@@ -13,13 +13,11 @@
 #include <iostream>
 #include <optional>
 
-#include "games/tycora/tycora_game.h"
 #include "kelvo_run/interrupts.h"
 #include "kelvo_run/output_file.h"
 #include "kelvo_run/png_io.h"
 #include "kelvo_run/stdout_silencer.h"
 #include "lua/lua_game.h"
-#include "lua/script_seed.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +39,6 @@ const char* script_file_problem(const std::string& path) {
 constexpr int WIDTH = Device::WIDTH;
 constexpr int HEIGHT = Device::HEIGHT;
 
-uint32_t run_seed = 1;
-
 // Whether the last thing on a terminal's standard error is the progress line, without its end.
 bool progress_showing = false;
 
@@ -55,7 +51,6 @@ void error_to_stderr(const char* line) {
     clear_progress();
     fprintf(stderr, "%s\n", line);
 }
-unsigned int seed_of_run() { return run_seed; }
 
 std::string counted(int64_t count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
@@ -100,8 +95,7 @@ Run::~Run() {
     // The game goes before the seeds it was given are forgotten.
     loop.reset();
     device_owner.reset();
-    TycoraGame::seed_source = &TycoraGame::clock_seed;
-    clear_script_random_seed();
+    clear_game_seeds();
 }
 
 uint64_t Run::script_errors() const {
@@ -223,9 +217,7 @@ int Run::begin() {
         limit = INT64_MAX;
     else
         limit = std::max<int64_t>(1, script.last_frame() + 1);
-    run_seed = options.seed;
-    TycoraGame::seed_source = &seed_of_run;
-    set_script_random_seed(options.seed);
+    fix_game_seeds(options.seed);
     errors_before = LuaGame::errors_logged();
     device_owner = std::make_unique<Device>();
     if (!register_games()) {

@@ -1,5 +1,6 @@
 #include "lua/script_limits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -197,25 +198,25 @@ bool make_timer() {
     return true;
 }
 
-void set_timer(std::chrono::steady_clock::duration after) {
-    using namespace std::chrono;
-    const auto ns = duration_cast<nanoseconds>(after).count();
-    struct itimerspec spec = {};
-    spec.it_value.tv_sec = time_t(ns / 1000000000);
-    spec.it_value.tv_nsec = long(ns % 1000000000);
-    // A zero time would disarm the timer; the shortest wait stands for it.
-    if (after > steady_clock::duration::zero() && ns == 0) spec.it_value.tv_nsec = 1;
-    timer_settime(budget_timer.id, 0, &spec, nullptr);
+// Zero disarms the timer.
+void set_timer(std::chrono::nanoseconds after) {
+    const auto ns = after.count();
+    struct itimerspec timeout = {};
+    timeout.it_value.tv_sec = time_t(ns / 1000000000);
+    timeout.it_value.tv_nsec = long(ns % 1000000000);
+    timer_settime(budget_timer.id, 0, &timeout, nullptr);
 }
 
 bool have_timer() {
     return make_timer();
 }
 void arm_timer(std::chrono::steady_clock::duration after) {
-    set_timer(after < std::chrono::nanoseconds(1) ? std::chrono::nanoseconds(1) : after);
+    // A zero time would disarm the timer; the shortest wait stands for it.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(after);
+    set_timer(std::max(ns, std::chrono::nanoseconds(1)));
 }
 void disarm_timer() {
-    set_timer(std::chrono::steady_clock::duration::zero());
+    set_timer(std::chrono::nanoseconds(0));
 }
 
 #else

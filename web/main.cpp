@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "games/tycora/tycora_game.h"
 #include "host/browser_input.h"
 #include "host/device.h"
 #include "host/frame_loop.h"
@@ -17,7 +16,6 @@
 #include "host/framebuffer_rgba.h"
 #include "host/glibc_rand.h"
 #include "lua/lua_game.h"
-#include "lua/script_seed.h"
 
 namespace {
 
@@ -36,9 +34,6 @@ struct Page {
 // Lives as long as the page; the browser keeps calling back after main returns.
 Page* page = nullptr;
 
-unsigned int fixed_seed = 0;
-unsigned int seed_of_page() { return fixed_seed; }
-
 // "?seed=S" in the page's address seeds every random source a game sees, as kelvo_run's
 // --seed does, so that a run in the browser can be replayed headless; without it games are
 // seeded as on the desktop.
@@ -51,9 +46,7 @@ void apply_seed_from_address() {
         return -1;
     });
     if (seed < 0) return;
-    fixed_seed = static_cast<unsigned int>(seed);
-    set_script_random_seed(fixed_seed);
-    TycoraGame::seed_source = &seed_of_page;
+    fix_game_seeds(static_cast<uint32_t>(seed));
 }
 
 void present() {
