@@ -18,3 +18,11 @@ if(NOT KELVO_SANITIZE)
     set_tests_properties(editors_luacheck PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endif()
+
+if(NOT KELVO_SANITIZE)
+  # The .vsix lands in build/editors/vscode/, where the README says to take it from.
+  add_test(NAME editors_vscode_vsix COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/editors/vscode_vsix.sh
+           ${CMAKE_BINARY_DIR}/editors/vscode)
+  # The first run installs vsce with npm ci (about ten seconds); later ones take one.
+  set_tests_properties(editors_vscode_vsix PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
