@@ -109,7 +109,7 @@ INPUT = {
 ---The table `update` receives, a new one for every event.
 ---@class kelvo.Event
 ---@field type kelvo.InputType one of the INPUT values
----@field x integer the touch's x in screen pixels (for a button, whatever the last touch left)
+---@field x integer the touch's x in screen pixels (for a key press, 0 unless a touch came in the same frame)
 ---@field y integer the touch's y in screen pixels
 ---@field button_id integer always 0 on the device
 ---@field valid boolean true for every event delivered
