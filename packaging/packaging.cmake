@@ -60,7 +60,8 @@ foreach(document changelog README.md)
   endif()
   add_custom_command(
     OUTPUT ${packaging_out}/${document}.gz
-    COMMAND sh -c "\"$1\" -9 -n -c \"$2\" >\"$3\"" sh ${KELVO_GZIP} ${from} ${packaging_out}/${document}.gz
+    COMMAND sh -c "\"$1\" -9 -n -c \"$2\" >\"$3.new\" && mv \"$3.new\" \"$3\""
+            sh ${KELVO_GZIP} ${from} ${packaging_out}/${document}.gz
     DEPENDS ${from}
     VERBATIM)
   list(APPEND packaging_built ${packaging_out}/${document}.gz)

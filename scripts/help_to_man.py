@@ -138,7 +138,8 @@ def sections(text):
 
 
 def manual_page(text, program, version, date):
-    out = ['.TH "%s" 1 "%s" "%s" "User Commands"' % (program.upper(), date, version)]
+    # No hyphenation: the page is full of paths and option names.
+    out = ['.TH "%s" 1 "%s" "%s" "User Commands"' % (program.upper(), date, version), ".nh"]
     for heading, body in sections(text):
         out.append(".SH %s" % heading)
         if heading == "NAME":

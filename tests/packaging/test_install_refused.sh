@@ -12,6 +12,7 @@ if [ "$(id -u)" = 0 ]; then
     as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
 fi
 refused=$KELVO_WORK/refused
+[ ! -d "$refused" ] || chmod -R u+w "$refused"
 rm -rf "$refused"
 mkdir -p "$refused/locked" "$refused/owned/share/man/man1"
 chmod 755 "$refused" "$refused/locked"
