@@ -42,7 +42,8 @@ if(NOT KELVO_SANITIZE AND TARGET kelvo_emulator)
       set_tests_properties(packaging_${name} PROPERTIES FIXTURES_REQUIRED ${requires})
     endif()
   endforeach()
-  # Both write the build folder's install_manifest.txt, which the removal check reads.
-  set_tests_properties(packaging_install packaging_install_refused PROPERTIES
+  # All three write the build folder's install_manifest.txt (cpack too), which the removal
+  # check reads.
+  set_tests_properties(packaging_install packaging_install_refused packaging_package PROPERTIES
     RESOURCE_LOCK kelvo_install_manifest)
 endif()
