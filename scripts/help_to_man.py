@@ -44,6 +44,8 @@ def split_column(line, following, known):
         column = indent_of(following)
         if column < len(line) and line[column - 1] == " " and line[column] != " ":
             return column
+        if "  " not in line.strip():
+            return len(line)  # a term alone on its line, the description below it
     if known and known < len(line) and line[known - 1] == " " and line[known] != " ":
         return known
     gap = re.search(r"\S( {2,})\S", line[TEXT_INDENT:])
@@ -80,8 +82,11 @@ def section_roff(body):
         if column:
             if mode == "verbatim":
                 out += [".fi", ".RE"]
-            out += [".TP", "\\fB%s\\fR" % escape(line[:column].strip()),
-                    escape(line[column:].strip())]
+            out += [".TP", "\\fB%s\\fR" % escape(line[:column].strip())]
+            if line[column:].strip():
+                out.append(escape(line[column:].strip()))
+            else:
+                column = indent_of(following)  # the description starts on the next line
             k += 1
             # Its next lines, at the description's column, go on with the description.
             while (k < len(body) and body[k].strip()

@@ -3,6 +3,12 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_test(NAME packaging_icon_generated
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/gen_icon.py --check)
+  # The --help to manual page converter on a page of every layout it reads (the roff checked
+  # by eye once).
+  add_test(NAME packaging_help_to_man
+           COMMAND sh -c "\"$1\" \"$2\" prog 'prog 1.2.3' 2026-01-02 <\"$3/help.txt\" | diff \"$3/prog.1\" -"
+                   sh ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/help_to_man.py
+                   ${CMAKE_CURRENT_LIST_DIR}/packaging/help_to_man)
 endif()
 
 # Installing and the Debian package, end to end (tests/packaging/): one install into a

@@ -3,6 +3,7 @@
 # programs stripped, and running from there as the build tree's do.
 . "$(dirname "$0")/lib.sh"
 pk_skip_without dpkg-deb
+pk_skip_without file
 
 root=$PK_TMP/root
 dpkg-deb -x "$PK_DEB" "$root"
