@@ -140,7 +140,7 @@ EXAMPLE
 )";
 
 std::string version_line() {
-    return std::string("kelvo_run 1.0 (") + LUA_RELEASE + ", 32-bit numbers)";
+    return std::string("kelvo_run ") + KELVO_VERSION + " (" + LUA_RELEASE + ", 32-bit numbers)";
 }
 
 namespace {

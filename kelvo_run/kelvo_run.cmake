@@ -12,6 +12,9 @@ add_library(kelvo_run_core STATIC ${kelvo_run_sources})
 target_compile_options(kelvo_run_core PRIVATE -Wall -Wextra)
 target_include_directories(kelvo_run_core PUBLIC ${CLI11_INCLUDE_DIR})
 target_link_libraries(kelvo_run_core PUBLIC kelvo_core PNG::PNG GIF::GIF)
+# --version prints the one project version (project() in the top CMakeLists).
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS KELVO_VERSION="${PROJECT_VERSION}")
 
 add_executable(kelvo_run ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_compile_options(kelvo_run PRIVATE -Wall -Wextra)

@@ -1,0 +1,26 @@
+#!/bin/sh
+# cmake --install into a temporary DESTDIR with another prefix: every file in its GNU folder
+# and nothing else, the desktop entry and the emulator's manual page naming that prefix, and
+# the installed kelvo_run, started from elsewhere, drawing and listing as the build tree's
+# does. The install is kept for the desktop-entry test.
+. "$(dirname "$0")/lib.sh"
+
+rm -rf "$PK_INSTALL"
+DESTDIR=$PK_INSTALL cmake --install "$KELVO_BUILD" --prefix "$PK_PREFIX" >"$PK_TMP/log.txt" 2>&1 ||
+    pk_fail "cmake --install: $(cat "$PK_TMP/log.txt")"
+
+(cd "$PK_INSTALL" && find . ! -type d | sed 's|^\.||' | sort) >"$PK_TMP/files.txt"
+pk_expected_files "$PK_PREFIX" >"$PK_TMP/wanted.txt"
+diff "$PK_TMP/wanted.txt" "$PK_TMP/files.txt" >&2 || pk_fail "installed files (- missing, + unexpected)"
+
+root=$PK_INSTALL$PK_PREFIX
+entry=$root/share/applications/kelvo-emulator.desktop
+grep -qx "Exec=$PK_PREFIX/bin/kelvo_emulator" "$entry" || pk_fail "Exec: $(grep ^Exec "$entry")"
+grep -qx "Path=$PK_PREFIX/share/kelvo-emulator" "$entry" || pk_fail "Path: $(grep ^Path "$entry")"
+gzip -dc "$root/share/man/man1/kelvo_emulator.1.gz" | grep -qF "$PK_PREFIX/share/kelvo-emulator" ||
+    pk_fail "kelvo_emulator.1 does not name the installed folder"
+# What names folders names the installed ones, never the build tree's.
+! gzip -dc "$root/share/man/man1/kelvo_emulator.1.gz" | cat - "$entry" | grep -qF "$KELVO_BUILD" ||
+    pk_fail "the desktop entry or the manual page names the build folder"
+
+pk_same_run "$root/bin/kelvo_run" "$root"
