@@ -129,11 +129,12 @@ void check_budget(lua_State* L) {
 }
 
 // Finalizers of a script's state run only inside a budgeted call of that state, so the host's
-// own code never runs one; other states keep Lua's rules.
-int may_finalize(lua_State* L) {
+// own code never runs one; other states keep Lua's rules. Inside a hook a finalizer would run
+// with no hooks, out of the time hook's reach: it waits until the hook has returned.
+int may_finalize(lua_State* L, int in_hook) {
     void* ud = nullptr;
     if (lua_getallocf(L, &ud) != limited_alloc) return 1;
-    return budget_running && ud == running_limits && !time_is_up();
+    return !in_hook && budget_running && ud == running_limits && !time_is_up();
 }
 
 // For the collector's convergence of weak-keyed tables, which may take quadratic time: a
