@@ -102,3 +102,72 @@ TEST(LuaPatch, HookCollectingWithPendingFinalizerIsEnteredOnce) {
             << kind_name(limited);
     }
 }
+
+namespace {
+
+// Weak-keyed entries that only a converging collection frees: a chain whose values hold the
+// next key, and an entry whose value reaches its own key. None is reachable from outside.
+const char* const WEAK_GARBAGE =
+    "weak = setmetatable({}, {__mode = 'k'})\n"
+    "local x\n"
+    "for i = 1, 50 do local n = {} weak[n] = {k = {x}} x = n end\n"
+    "local own = {} weak[own] = {own}\n";
+
+const char* const COUNT_WEAK = "local n = 0 for _ in pairs(weak) do n = n + 1 end return n";
+
+}  // namespace
+
+// One full collection frees them, as in Lua: started by the script inside its call, or by the
+// host between two calls.
+TEST(LuaPatch, FullCollectionFreesWeakKeyedGarbage) {
+    for (const bool limited : {false, true})
+        for (const bool in_call : {false, true}) {
+            PatchState lua(limited);
+            ASSERT_NE(lua.state(), nullptr);
+            ASSERT_EQ(lua.run(WEAK_GARBAGE), "");
+            ASSERT_EQ(lua.run(COUNT_WEAK), "51");
+            if (in_call)
+                EXPECT_EQ(lua.run("collectgarbage()"), "");
+            else
+                lua_gc(lua.state(), LUA_GCCOLLECT);
+            EXPECT_EQ(lua.run(COUNT_WEAK), "0")
+                << kind_name(limited) << (in_call ? ", inside a call" : ", between calls");
+        }
+}
+
+// The host's own steps of the collector between calls (as on the allocation of an event
+// table) leave the atomic step, where weak-keyed tables converge, to the next call, which
+// frees the same entries Lua frees.
+TEST(LuaPatch, CollectorStepsBetweenCallsFreeWeakKeyedGarbage) {
+    for (const bool limited : {false, true}) {
+        PatchState lua(limited);
+        ASSERT_NE(lua.state(), nullptr);
+        ASSERT_EQ(lua.run(WEAK_GARBAGE), "");
+        for (int step = 0; step < 1000; ++step) lua_gc(lua.state(), LUA_GCSTEP, 0);
+        EXPECT_EQ(lua.run(COUNT_WEAK), "0") << kind_name(limited);
+    }
+}
+
+// Between calls the convergence is bounded on its own: a chain of 40 000 weak-keyed tables,
+// in an order the collector meets one link or two per round, would take seconds. Past the
+// bound the values left are kept, so the chain is whole and an entry that reaches its own key
+// stays too (Lua would free it).
+TEST(LuaPatch, ConvergenceBetweenCallsIsBounded) {
+    PatchState lua(true);
+    ASSERT_NE(lua.state(), nullptr);
+    ASSERT_EQ(lua.run("local n = 40000 math.randomseed(7) local tabs, keys = {}, {}\n"
+                      "for i = 1, n + 1 do keys[i] = {} tabs[i] = setmetatable({}, {__mode = 'k'}) end\n"
+                      "local order = {} for i = 1, n do order[i] = tabs[i] end\n"
+                      "for i = n, 2, -1 do local j = math.random(i) order[i], order[j] = order[j], order[i] end\n"
+                      "for i = 1, n do order[i][keys[i]] = keys[i + 1] end\n"
+                      "root, chain = keys[1], tabs\n"
+                      "local own = {} tabs[1][own] = {own}\n"),
+              "");
+    lua_gc(lua.state(), LUA_GCCOLLECT);
+    EXPECT_EQ(lua.run("local links, key = 0, root\n"
+                      "local where = {} for _, t in ipairs(chain) do for k in pairs(t) do where[k] = t end end\n"
+                      "while where[key] do key = where[key][key] links = links + 1 end\n"
+                      "local kept = 0 for k, v in pairs(chain[1]) do if type(v) == 'table' then kept = kept + 1 end end\n"
+                      "return links, kept"),
+              "40000 2");
+}
