@@ -115,6 +115,15 @@ const char* const WEAK_GARBAGE =
 
 const char* const COUNT_WEAK = "local n = 0 for _ in pairs(weak) do n = n + 1 end return n";
 
+// The entries of the global table `weak`, counted by the host (no script code runs).
+int count_weak_from_host(lua_State* L) {
+    int count = 0;
+    lua_getglobal(L, "weak");
+    for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) ++count;
+    lua_pop(L, 1);
+    return count;
+}
+
 }  // namespace
 
 // One full collection frees them, as in Lua: started by the script inside its call, or by the
@@ -137,13 +146,14 @@ TEST(LuaPatch, FullCollectionFreesWeakKeyedGarbage) {
 
 // The host's own steps of the collector between calls (as on the allocation of an event
 // table) leave the atomic step, where weak-keyed tables converge, to the next call, which
-// frees the same entries Lua frees.
+// frees the same entries Lua frees (Lua's own state has freed them already).
 TEST(LuaPatch, CollectorStepsBetweenCallsFreeWeakKeyedGarbage) {
     for (const bool limited : {false, true}) {
         PatchState lua(limited);
         ASSERT_NE(lua.state(), nullptr);
         ASSERT_EQ(lua.run(WEAK_GARBAGE), "");
         for (int step = 0; step < 1000; ++step) lua_gc(lua.state(), LUA_GCSTEP, 0);
+        EXPECT_EQ(count_weak_from_host(lua.state()), limited ? 51 : 0) << kind_name(limited);
         EXPECT_EQ(lua.run(COUNT_WEAK), "0") << kind_name(limited);
     }
 }
