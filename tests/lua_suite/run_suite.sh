@@ -26,6 +26,7 @@ for name in $files; do
         failed="$failed $name.lua"
         echo "==== $name.lua failed; the last lines of its output:"
         tail -n 15 "$log"
+        echo
     fi
 done
 if [ -n "$failed" ]; then
