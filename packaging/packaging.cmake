@@ -106,6 +106,7 @@ install(CODE "
   set(KELVO_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/${kelvo_doc_subdir}\")
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
   set(KELVO_RELEASE_DATE \"${KELVO_RELEASE_DATE}\")
+  include(\"${packaging_dir}/escape_install_paths.cmake\")
   string(MD5 staging \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(staging \"${packaging_out}/for-prefix/\${staging}\")
   configure_file(\"${packaging_dir}/${KELVO_PACKAGE}.desktop.in\" \"\${staging}/${KELVO_PACKAGE}.desktop\" @ONLY)

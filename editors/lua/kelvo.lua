@@ -14,7 +14,11 @@
 -- A state runs the file as plain Lua to compare it with what the game host installs, so every
 -- name here is a real assignment and every sandbox removal a real `= nil`.
 
+-- renderer and game are classes, not plain tables: the language server only calls a field
+-- undefined (renderer.pixl) on a value whose type is a class or an enum.
+
 ---Draws into the 400 x 300 one-bit screen. Drawing off the screen is clipped, never an error.
+---@class kelvo.Renderer
 renderer = {}
 
 ---Clears the whole screen to black. Arguments, if any, are ignored.
@@ -72,6 +76,7 @@ function renderer.text(x, y, text, color) end
 function renderer.triangle(x0, y0, x1, y1, x2, y2, color, filled) end
 
 ---The running game: the screen size, ending the game, frame ticks, the script's own values.
+---@class kelvo.Game
 game = {}
 
 ---The screen's width in pixels (400).
@@ -89,8 +94,9 @@ function game.exit() end
 ---@param on? boolean|any read for truth
 function game.set_frame_updates(on) end
 
+-- Typed plain `table`: any field of it may be read without a warning.
 ---A table for the script's own values; it lasts as long as this run of the game.
----@type table<any, any>
+---@type table
 game.vars = {}
 
 ---The event types `update` receives in `event.type`. The device sends TOUCH_DOWN, BUTTON_0 (KEY0), BUTTON_1 (KEY1) and FRAME_TICK.

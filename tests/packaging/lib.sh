@@ -13,7 +13,7 @@ set -eu
 PK_TMP=$(mktemp -d)
 trap 'rm -rf "$PK_TMP"' EXIT
 PK_INSTALL=$KELVO_WORK/install     # DESTDIR of the install test, with PK_PREFIX
-PK_PREFIX=/opt/kelvo-test
+PK_PREFIX="/opt/kelvo test"          # a space, as in a home folder "/home/Jane Doe"
 PK_DEB_DIR=$KELVO_WORK/deb         # where the package is built
 PK_DEB=$PK_DEB_DIR/kelvo-emulator_${KELVO_VERSION}_$(dpkg --print-architecture 2>/dev/null || echo unknown).deb
 

@@ -14,7 +14,16 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
     desktop-file-validate "$entry" || pk_fail "desktop-file-validate"
 fi
 
-export KELVO_EMULATOR=$PK_INSTALL$exec_line
+# The program as a launcher reads Exec: the value's string escapes, then its quoting (as a
+# shell's), then %% for %.
+program=$(python3 - "$exec_line" <<'END'
+import re, shlex, sys
+value = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m[1], m[1]),
+               sys.argv[1])
+print(shlex.split(value)[0].replace("%%", "%"))
+END
+)
+export KELVO_EMULATOR="$PK_INSTALL$program"
 . "$KELVO_SOURCE/tests/real_window/lib.sh"
 trap 'rw_cleanup; rm -rf "$PK_TMP"' EXIT
 rw_start_xvfb

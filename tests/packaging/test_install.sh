@@ -15,10 +15,20 @@ diff "$PK_TMP/wanted.txt" "$PK_TMP/files.txt" >&2 || pk_fail "installed files (-
 
 root=$PK_INSTALL$PK_PREFIX
 entry=$root/share/applications/kelvo-emulator.desktop
-grep -qx "Exec=$PK_PREFIX/bin/kelvo_emulator" "$entry" || pk_fail "Exec: $(grep ^Exec "$entry")"
-grep -qx "Path=$PK_PREFIX/share/kelvo-emulator" "$entry" || pk_fail "Path: $(grep ^Path "$entry")"
+# The prefix holds a space: Exec quotes the program, as the Desktop Entry Specification asks.
+[ "$(grep ^Exec= "$entry")" = "Exec=\"$PK_PREFIX/bin/kelvo_emulator\"" ] ||
+    pk_fail "$(grep ^Exec= "$entry")"
+[ "$(grep ^Path= "$entry")" = "Path=$PK_PREFIX/share/kelvo-emulator" ] || pk_fail "$(grep ^Path= "$entry")"
 gzip -dc "$root/share/man/man1/kelvo_emulator.1.gz" | grep -qF "$PK_PREFIX/share/kelvo-emulator" ||
     pk_fail "kelvo_emulator.1 does not name the installed folder"
+if command -v man >/dev/null 2>&1; then
+    # Rendered, each folder is still one path.
+    page=$(MANWIDTH=1000 man -l "$root/share/man/man1/kelvo_emulator.1.gz" 2>/dev/null | tr -s ' ')
+    for said in "starts the emulator in $PK_PREFIX/share/kelvo-emulator," \
+                "the README in $PK_PREFIX/share/doc/kelvo-emulator."; do
+        case $page in *"$said"*) ;; *) pk_fail "kelvo_emulator.1 does not say: $said" ;; esac
+    done
+fi
 # What names folders names the installed ones, never the build tree's.
 ! gzip -dc "$root/share/man/man1/kelvo_emulator.1.gz" | cat - "$entry" | grep -qF "$KELVO_BUILD" ||
     pk_fail "the desktop entry or the manual page names the build folder"
