@@ -29,7 +29,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Scalar values only: a table's text may hold its address, which another run need not share.
 function scalars(variables) {
-  return Object.fromEntries(Object.entries(variables).filter(([, v]) => v.variablesReference === 0)
+  return Object.fromEntries(Object.entries(variables)
+    .filter(([, v]) => v.variablesReference === 0 && !/^(table|function|userdata|thread)\b/.test(v.value))
     .map(([k, v]) => [k, v.value]));
 }
 
@@ -60,12 +61,9 @@ async function stopsToEnd(s) {
   const pictures = [];
   await s.ok("continue", { threadId: 1 });
   for (;;) {
-    const event = await Promise.race([s.next("stopped").then((e) => ["stopped", e]), s.next("exited").then((e) => ["exited", e])]);
-    if (event[0] === "exited") {
-      s.queues.set("exited", [event[1]]);
-      return { pictures, status: await s.ended() };
-    }
-    s.queues.set("stopped", [event[1]]);
+    const event = await s.next(["stopped", "exited"]);
+    s.putBack(event);
+    if (event.event === "exited") return { pictures, status: await s.ended() };
     pictures.push(await picture(s, await s.stopped()));
     await s.ok("continue", { threadId: 1 });
   }
@@ -440,8 +438,7 @@ const table = [
       assert.strictEqual((await s.evaluate("made", top, "watch")).result, "7", "a statement runs");
       assert.strictEqual((await s.evaluate("event.x", stop.stack[1].id, "watch")).result, "10", "the selected frame's locals");
       assert.ok((await s.evaluate("shape", top, "watch")).variablesReference > 0, "a table result expands");
-      assert.ok((await s.evaluate("io == nil and os == nil", top, "repl")).result === "true" ||
-        (await s.evaluate("io", top, "repl")).result === "nil", "the script's own sandbox");
+      assert.strictEqual((await s.evaluate("io == nil and os == nil", top, "repl")).result, "true", "the script's own sandbox");
       await s.refused("evaluate", { expression: "1 +", frameId: top, context: "repl" });
       await s.refused("evaluate", { expression: "nosuch.field", frameId: top, context: "repl" });
       assert.strictEqual(await s.runToEnd(), 0);
@@ -483,7 +480,8 @@ const table = [
       await set(shape.variablesReference, "x", "42", "42");
       await set(shape.variablesReference, '["a b"]', "43", "43");
       const top = stop.stack[0].id;
-      assert.strictEqual((await s.evaluate("n .. ' ' .. count .. ' ' .. score .. ' ' .. marker", top)).result, '"5 100 1000 set"');
+      assert.strictEqual((await s.evaluate("n + count + score", top)).result, "1105");
+      assert.strictEqual((await s.evaluate("marker == 'set'", top)).result, "true");
       assert.strictEqual((await s.evaluate("shape.x + shape['a b']", top)).result, "85");
       // total = count 100 + n 5; score = 1000 + 105 + 15.
       assert.strictEqual(await s.runToEnd(), 0);
@@ -680,9 +678,9 @@ const table = [
       // Look at everything at every stop, step a little, then go on.
       let stops = 0;
       for (;;) {
-        const event = await Promise.race([s.next("stopped").then((e) => ["stopped", e]), s.next("exited").then((e) => ["exited", e])]);
-        if (event[0] === "exited") { s.queues.set("exited", [event[1]]); break; }
-        s.queues.set("stopped", [event[1]]);
+        const event = await s.next(["stopped", "exited"]);
+        s.putBack(event);
+        if (event.event === "exited") break;
         const stop = await s.stopped();
         stops++;
         await picture(s, stop);

@@ -164,8 +164,8 @@ class Session {
     });
     this.client.defaultTimeout = PATIENCE_MS;
     this.events = [];
-    this.queues = new Map();
-    this.waiters = new Map();
+    this.untaken = [];
+    this.waiters = [];
     this.stderr = "";
     this.reader = new FrameReader();
     this.exit = null;
@@ -193,32 +193,36 @@ class Session {
 
   record(event) {
     this.events.push(event);
-    const waiting = this.waiters.get(event.event);
-    if (waiting && waiting.length) {
-      waiting.shift()(event);
+    const index = this.waiters.findIndex((w) => w.types.includes(event.event));
+    if (index >= 0) {
+      this.waiters.splice(index, 1)[0].resolve(event);
       return;
     }
-    if (!this.queues.has(event.event)) this.queues.set(event.event, []);
-    this.queues.get(event.event).push(event);
+    this.untaken.push(event);
   }
 
-  // The next event of TYPE not taken yet (one that came before the call counts).
+  // The next event of TYPE (or of any of the types in an array) not taken yet; one that came
+  // before the call counts.
   next(type, ms = PATIENCE_MS) {
-    const queue = this.queues.get(type);
-    if (queue && queue.length) return Promise.resolve(queue.shift());
-    const waited = new Promise((resolve) => {
-      if (!this.waiters.has(type)) this.waiters.set(type, []);
-      this.waiters.get(type).push(resolve);
-    });
-    return withTimeout(Promise.race([waited, this.endedEarly()]), `'${type}' event`, ms).catch((error) => {
-      const waiting = this.waiters.get(type) || [];
-      waiting.shift();
+    const types = Array.isArray(type) ? type : [type];
+    const index = this.untaken.findIndex((e) => types.includes(e.event));
+    if (index >= 0) return Promise.resolve(this.untaken.splice(index, 1)[0]);
+    const waiter = { types };
+    const waited = new Promise((resolve) => { waiter.resolve = resolve; });
+    this.waiters.push(waiter);
+    return withTimeout(Promise.race([waited, this.endedEarly()]), `'${types.join("' or '")}' event`, ms).catch((error) => {
+      this.waiters = this.waiters.filter((w) => w !== waiter);
       throw new Error(`${error.message}; events so far: ${this.eventSummary()}; adapter stderr: ${this.stderr.slice(-800)}`);
     });
   }
 
+  // Puts a taken event back, to be taken first.
+  putBack(event) {
+    this.untaken.unshift(event);
+  }
+
   pending(type) {
-    return (this.queues.get(type) || []).length;
+    return this.untaken.filter((e) => e.event === type).length;
   }
 
   eventSummary() {
