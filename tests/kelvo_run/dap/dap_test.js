@@ -395,7 +395,6 @@ const table = [
       assert.strictEqual(event.x.value, "10");
       assert.strictEqual(event.y.value, "20");
       assert.strictEqual(event.type.value, (await s.evaluate("INPUT.TOUCH_DOWN", stop.stack[1].id)).result);
-      // Upvalues of init's frame show the main chunk's local label.
       assert.strictEqual(await s.runToEnd(), 0);
     },
   },
@@ -653,6 +652,7 @@ const table = [
       assert.deepStrictEqual([before.line, before.frame], [at("update-if"), 2], "the line executed before");
       // Forwards: the second touch's stop equals a plain forward run's.
       const rest = await stopsToEnd(s);
+      assert.deepStrictEqual(rest.pictures[0], a, "going on from there meets the first stop again");
       const fresh = await open();
       await fresh.launch({ program: GAME, input }, { breakpoints: { [GAME]: [{ line: at("update-touch") }] } });
       await fresh.stopped("breakpoint");

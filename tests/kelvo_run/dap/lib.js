@@ -391,7 +391,7 @@ async function runTable(table, names) {
     const started = Date.now();
     const opened = [];
     const open = async (options) => {
-      const s = await session(artifactsDir(entry.name), options);
+      const s = await session(artifactsDir(`${entry.name}.${opened.length + 1}`), options);
       opened.push(s);
       return s;
     };
