@@ -273,7 +273,9 @@ class Session {
   async launch(args, config = {}) {
     await this.initialize();
     const launched = this.request("launch", args);
-    await this.next("initialized");
+    // A launch refused at once may never be followed by `initialized`.
+    const early = await Promise.race([this.next("initialized").then(() => null), launched.then((r) => (r.success ? new Promise(() => {}) : r))]);
+    if (early) assert.fail(`launch failed: ${early.message}`);
     this.breakpoints = {};
     for (const [file, breakpoints] of Object.entries(config.breakpoints || {})) {
       const response = await this.ok("setBreakpoints", {

@@ -106,8 +106,7 @@ async function main() {
     const close = tool(process.env.KELVO_SEND_CLOSE, [window], env);
     assert.strictEqual(close.status, 0, `send_close: ${close.stderr}`);
     await s.next("terminated");
-    await withTimeout(s.exited, "end of the adapter once its window closed");
-    s.checkClean();
+    await s.close();
     console.log("ok   window mode: stopped at a breakpoint the window answers; closing it ends the session");
     return 0;
   } finally {
