@@ -139,15 +139,17 @@ void check_budget(lua_State* L) {
 }
 
 // Finalizers of a script's state run only inside a budgeted call of that state, so the host's
-// own code never runs one; other states keep Lua's rules.
-int may_finalize(lua_State* L) {
+// own code never runs one; other states keep Lua's rules. Inside a hook a finalizer would run
+// with no hooks, out of the time hook's reach: it waits until the hook has returned.
+int may_finalize(lua_State* L, int in_hook) {
     void* ud = nullptr;
     if (lua_getallocf(L, &ud) != limited_alloc) return 1;
-    return budget_running && ud == running_limits && !time_is_up();
+    return !in_hook && budget_running && ud == running_limits && !time_is_up();
 }
 
-// For the collector's convergence of weak-keyed tables, which may take quadratic time: a
-// script's state has time for it only inside its own budgeted call, before the time is up.
+// For the collector's atomic step and its convergence of weak-keyed tables, which may take
+// quadratic time: a script's state has time for them only inside its own budgeted call, before
+// the time is up. Other states keep Lua's rules.
 int time_spent(lua_State* L) {
     void* ud = nullptr;
     if (lua_getallocf(L, &ud) != limited_alloc) return 0;
@@ -257,6 +259,9 @@ void start_budget(lua_State* L, ScriptLimits* limits, bool closing,
     if (polling) lua_sethook(L, time_hook, LUA_MASKCOUNT | limits->debug_mask, CHECK_INTERVAL);
     budget_running = 1;
     if (timer) arm_timer(time);
+    // The collector's atomic step waits for a call with time (the convergence of weak-keyed
+    // tables in it may take long); a step put off between calls is taken now.
+    if (!closing) lua_budgetbegincall(L);
 }
 
 void finish_budget(ScriptLimits* limits) {

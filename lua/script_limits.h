@@ -61,7 +61,8 @@ std::chrono::steady_clock::duration script_time_limit();
 lua_State* new_limited_state(ScriptLimits* limits);
 
 // Brackets one call into script code: starts the time budget and enforces the memory budget
-// until the call ends. Brackets may nest; the outermost one owns the budget.
+// until the call ends. Brackets may nest; the outermost one owns the budget. The collector's
+// atomic step waits for such a call: a step put off between calls is taken at its start.
 void begin_script_call(lua_State* L);
 void end_script_call(lua_State* L);
 

@@ -291,6 +291,9 @@ void DapSession::handle_request(const json& request, Where where) {
         fail(request, error.what());
     } catch (const json::exception& error) {
         fail(request, std::string("kelvo_run: bad arguments: ") + error.what());
+    } catch (const std::exception& error) {
+        // Requests are answered inside the script's call: nothing may unwind through it.
+        fail(request, std::string("kelvo_run: ") + error.what());
     }
 }
 
@@ -444,6 +447,7 @@ json DapSession::set_breakpoints(const json& arguments) {
             placed.push_back(problems[i].empty() ? usable[next++] : requested[i]);
     } else {
         placed = requested;
+        for (LineBreakpoint& breakpoint : placed) breakpoint.line = breakpoint.requested_line;
     }
     json list = json::array();
     static int64_t next_id = 1;

@@ -56,10 +56,9 @@ MessageReader::Result MessageReader::next(std::string& body, std::string& proble
         const size_t end = pending.find(HEADER_END);
         if (end == std::string::npos) {
             if (pending.size() <= MAX_HEADER_BYTES + HEADER_END_SIZE) return Result::NEED_MORE;
-            // No end of the header in sight: drop what cannot be a header, but keep the tail,
-            // which may begin the end of one.
+            // No end of the header in sight: what came cannot be a header.
             problem = "a header longer than " + std::to_string(MAX_HEADER_BYTES) + " bytes";
-            pending.erase(0, pending.size() - (HEADER_END_SIZE - 1));
+            pending.clear();
             return Result::BAD_HEADER;
         }
         const std::string block = pending.substr(0, end);

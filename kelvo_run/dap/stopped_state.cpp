@@ -116,17 +116,16 @@ int frame_newindex(lua_State* E) {
 // environment; the chunk on top, or false with the error.
 bool compile_in_frame(lua_State* E, const std::string& expression, std::string& error) {
     const std::string as_expression = "return " + expression;
-    if (luaL_loadbufferx(E, as_expression.data(), as_expression.size(), "=(evaluate)", "t") !=
-        LUA_OK) {
-        lua_pop(E, 1);
-        if (luaL_loadbufferx(E, expression.data(), expression.size(), "=(evaluate)", "t") !=
-            LUA_OK) {
-            error = lua_tostring(E, -1) ? lua_tostring(E, -1) : "does not compile";
-            lua_pop(E, 1);
-            return false;
-        }
-    }
-    return true;
+    if (luaL_loadbufferx(E, as_expression.data(), as_expression.size(), "=(evaluate)", "t") ==
+        LUA_OK)
+        return true;
+    // Not an expression: a statement, or else what is wrong with it as an expression.
+    error = lua_tostring(E, -1) ? lua_tostring(E, -1) : "does not compile";
+    lua_pop(E, 1);
+    if (luaL_loadbufferx(E, expression.data(), expression.size(), "=(evaluate)", "t") == LUA_OK)
+        return true;
+    lua_pop(E, 1);
+    return false;
 }
 
 }  // namespace
