@@ -677,11 +677,11 @@ const table = [
     async run({ work, open }) {
       const play = ["2 touch 10 20", "3 key1", "4 touch 30 40", "5 key0"];
       const shots = [2, 4, 6];
-      const plain = plainRun(["--input", writeInput(work, "plain.txt", [...play, ...shots.map((f) => `${f} shot plain${f}.png`)]), GAME]);
+      const plain = plainRun(["--seed", "7", "--input", writeInput(work, "plain.txt", [...play, ...shots.map((f) => `${f} shot plain${f}.png`)]), GAME]);
       assert.strictEqual(plain.status, 1, `kelvo_run: ${plain.stderr}`);
       const input = writeInput(work, "in.txt", [...play, ...shots.flatMap((f) => [`${f} shot dbg${f}.png`, `${f} expect plain${f}.png`])]);
       const s = await open();
-      await s.launch({ program: GAME, input }, {
+      await s.launch({ program: GAME, input, seed: 7 }, {
         exceptions: ["error"],
         breakpoints: { [GAME]: [{ line: at("bump-add") }, { line: at("draw"), condition: "count == 1" }] },
       });
@@ -709,7 +709,7 @@ const table = [
         assert.ok(fs.readFileSync(path.join(work, `dbg${f}.png`)).equals(fs.readFileSync(path.join(work, `plain${f}.png`))),
           `frame ${f} equals kelvo_run's byte for byte`);
       }
-      assert.strictEqual(s.output("stdout"), plain.stdout);
+      assert.strictEqual(s.output("stdout"), plain.stdout, "the same seed gives the same random numbers");
     },
   },
 
