@@ -264,13 +264,18 @@ const table = [
   {
     group: "exceptions", name: "exception-stop",
     async run({ work, open }) {
-      const input = writeInput(work, "in.txt", ["2 key0", "3 touch 10 20"]);
+      const input = writeInput(work, "in.txt", ["2 key0", "3 touch 10 20", "4 touch 399 0"]);
       const plain = plainRun(["--input", input, GAME]);
       const s = await open();
       await s.launch({ program: GAME, input }, { exceptions: ["error"] });
-      const stop = await s.stopped("exception");
+      let stop = await s.stopped("exception");
       assert.deepStrictEqual([stop.stack[0].name, stop.line, stop.frame], ["update", at("error"), 2]);
       assert.ok((stop.event.body.text || "").includes("key0 pressed"), `text: ${stop.event.body.text}`);
+      // An error the interpreter raises stops on its line too.
+      await s.ok("continue", { threadId: 1 });
+      stop = await s.stopped("exception");
+      assert.deepStrictEqual([stop.stack[0].name, stop.line, stop.frame], ["update", at("runtime-error"), 4]);
+      assert.ok((stop.event.body.text || "").includes("attempt to index"), `text: ${stop.event.body.text}`);
       // After continue the error is logged and handled as without a debugger.
       assert.strictEqual(await s.runToEnd(), plain.status);
       assert.strictEqual(plain.status, 1);
@@ -677,11 +682,11 @@ const table = [
     async run({ work, open }) {
       const play = ["2 touch 10 20", "3 key1", "4 touch 30 40", "5 key0"];
       const shots = [2, 4, 6];
-      const plain = plainRun(["--seed", "7", "--input", writeInput(work, "plain.txt", [...play, ...shots.map((f) => `${f} shot plain${f}.png`)]), GAME]);
+      const plain = plainRun(["--seed", "7", "--scale", "2", "--input", writeInput(work, "plain.txt", [...play, ...shots.map((f) => `${f} shot plain${f}.png`)]), GAME]);
       assert.strictEqual(plain.status, 1, `kelvo_run: ${plain.stderr}`);
       const input = writeInput(work, "in.txt", [...play, ...shots.flatMap((f) => [`${f} shot dbg${f}.png`, `${f} expect plain${f}.png`])]);
       const s = await open();
-      await s.launch({ program: GAME, input, seed: 7 }, {
+      await s.launch({ program: GAME, input, seed: 7, scale: 2 }, {
         exceptions: ["error"],
         breakpoints: { [GAME]: [{ line: at("bump-add") }, { line: at("draw"), condition: "count == 1" }] },
       });
