@@ -462,6 +462,9 @@ const table = [
       const stop = await s.stopped("breakpoint");
       const response = await s.refused("evaluate", { expression: "while true do end", frameId: stop.stack[0].id, context: "repl" });
       assert.ok(errorText(response).includes(TIME_ERROR), `the time error: ${errorText(response)}`);
+      // And under its memory budget.
+      const memory = await s.refused("evaluate", { expression: "#string.rep('x', 100000000)", frameId: stop.stack[0].id, context: "repl" });
+      assert.ok(errorText(memory).includes("not enough memory"), `the memory error: ${errorText(memory)}`);
       assert.strictEqual((await s.evaluate("n + count", stop.stack[0].id)).result, "1");
       // The game is unharmed: it goes on as without the evaluation.
       assert.strictEqual(await s.runToEnd(), 0);
@@ -747,6 +750,38 @@ const table = [
       assert.strictEqual((await s.evaluate("n + count", stop.stack[0].id)).result, "1");
       assert.strictEqual(await s.runToEnd(), 0);
       assert.strictEqual(s.output("stdout"), plainRun(["--input", input, GAME]).stdout);
+    },
+  },
+  {
+    group: "bad_input", name: "requests-out-of-place",
+    async run({ work, open }) {
+      // Valid requests at moments they make no sense: each is answered, one way or the other,
+      // and the run still ends as kelvo_run's.
+      const input = writeInput(work, "in.txt", ["2 touch 10 20"]);
+      const s = await open();
+      await s.initialize();
+      for (const [command, args] of [["stackTrace", { threadId: 1 }], ["continue", { threadId: 1 }],
+        ["stepBack", { threadId: 1 }], ["evaluate", { expression: "1", context: "repl" }]]) {
+        await s.request(command, args);
+      }
+      await s.launch({ program: GAME, input, stopOnEntry: true }, { breakpoints: { [GAME]: [{ line: at("bump-add") }] } });
+      await s.stopped("entry");
+      await s.request("reverseContinue", { threadId: 1 }).then((r) => r.success && s.stopped("entry"));
+      await s.request("stepBack", { threadId: 1 }).then((r) => r.success && s.stopped("entry"));
+      await s.request("pause", { threadId: 1 });
+      await s.request("launch", { program: GAME, input });
+      await s.request("configurationDone");
+      await s.request("stackTrace", { threadId: 99 });
+      await s.request("evaluate", { expression: "score", context: "repl" });
+      assert.strictEqual((await s.ok("threads")).body.threads.length, 1);
+      await s.ok("continue", { threadId: 1 });
+      await s.stopped("breakpoint");
+      await s.request("continue", { threadId: 1 });
+      assert.strictEqual(await s.ended(), 0);
+      assert.strictEqual(s.output("stdout"), plainRun(["--input", input, GAME]).stdout);
+      for (const command of ["continue", "next", "stackTrace", "pause", "reverseContinue"]) {
+        await s.request(command, { threadId: 1 });
+      }
     },
   },
   {

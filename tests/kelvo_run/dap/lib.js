@@ -271,7 +271,7 @@ class Session {
   // initialize, launch, the configuration (breakpoints by file, exception filters), then
   // configurationDone; the launch's response may come before or after configurationDone.
   async launch(args, config = {}) {
-    await this.initialize();
+    if (!this.capabilities) await this.initialize();
     const launched = this.request("launch", args);
     // A launch refused at once may never be followed by `initialized`.
     const early = await Promise.race([this.next("initialized").then(() => null), launched.then((r) => (r.success ? new Promise(() => {}) : r))]);
