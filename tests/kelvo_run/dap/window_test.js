@@ -1,6 +1,7 @@
 // kelvo_run --dap in window mode under a private Xvfb: stopped at a breakpoint, the window still
 // answers (it shows the last frame, repaints it after being unmapped, and marks the pause in its
-// title or outside the device's pixels), and closing it ends the session with `terminated`.
+// title or outside the device's pixels), going back replays what the hand played, and closing it
+// ends the session with `terminated`.
 // Skipped (status 77) when Xvfb, xdotool or ImageMagick is missing.
 //   node window_test.js        (KELVO_RUN, KELVO_SEND_CLOSE and NODE_PATH set by ctest)
 "use strict";
@@ -102,12 +103,28 @@ async function main() {
     tool("xdotool", ["windowmap", "--sync", window], env);
     await until(showsLastFrame, "after being mapped again the window shows the last frame");
 
+    // A touch played by hand stops at its frame; going back replays the input played so far,
+    // so going forward again meets the same touch on the same frame.
+    await s.ok("continue", { threadId: 1 });
+    tool("xdotool", ["mousemove", "--window", window, "123", "45", "click", "1"], env);
+    const byHand = await s.stopped("breakpoint");
+    const touchedAt = async (st) => (await s.evaluate("event.x .. ',' .. event.y", st.stack[0].id, "watch")).result;
+    assert.ok(byHand.frame > 5, `the hand's touch comes after the input file's: frame ${byHand.frame}`);
+    assert.match(await touchedAt(byHand), /123,45/);
+    await s.ok("reverseContinue", { threadId: 1 });
+    const back = await s.stopped();
+    assert.strictEqual(back.frame, 5, "back at the stop before");
+    await s.ok("continue", { threadId: 1 });
+    const again = await s.stopped("breakpoint");
+    assert.strictEqual(again.frame, byHand.frame, "the touch played by hand is replayed on its frame");
+    assert.match(await touchedAt(again), /123,45/);
+
     // Closing the window ends the session.
     const close = tool(process.env.KELVO_SEND_CLOSE, [window], env);
     assert.strictEqual(close.status, 0, `send_close: ${close.stderr}`);
     await s.next("terminated");
     await s.close();
-    console.log("ok   window mode: stopped at a breakpoint the window answers; closing it ends the session");
+    console.log("ok   window mode: stopped, the window answers; going back replays the hand's input; closing it ends the session");
     return 0;
   } finally {
     if (s) s.kill();
