@@ -136,6 +136,7 @@ TEST(DapSession, GoingBackComesToEqualValuesAndFrames) {
         const json forward = stop();
         check(forward == second, "forward again: " + forward.dump() + " vs " + second.dump());
         client.request("reverseContinue", {{"threadId", 1}});
+        client.wait_event("stopped");
         client.request("reverseContinue", {{"threadId", 1}});
         const json start = client.wait_event("stopped");
         check(start["body"]["reason"] == "entry" && start["body"]["description"] == "frame 0",
