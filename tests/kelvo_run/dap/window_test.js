@@ -124,7 +124,30 @@ async function main() {
     assert.strictEqual(close.status, 0, `send_close: ${close.stderr}`);
     await s.next("terminated");
     await s.close();
-    console.log("ok   window mode: stopped, the window answers; going back replays the hand's input; closing it ends the session");
+
+    // With watch, a saved script is reloaded and its breakpoints still hold.
+    const watched = path.join(work, "watched.lua");
+    fs.copyFileSync(WINDOW_GAME, watched);
+    s = await session(work, { env: { DISPLAY: display } });
+    await s.launch({ program: watched, window: true, watch: true },
+      { breakpoints: { [watched]: [{ line: lineOf(watched, "touch") }] } });
+    await until(() => {
+      window = tool("xdotool", ["search", "--name", "^kelvo Emulator"], env).stdout.split("\n")[0];
+      return window !== "" || "no window titled kelvo Emulator";
+    }, "the watched game's window");
+    // The new version marks itself on a line of its own, so every other line stays where it was.
+    const saved = fs.readFileSync(WINDOW_GAME, "utf8").replace("drawn = 0", "drawn = 0 version = 2");
+    fs.writeFileSync(`${watched}.new`, saved);
+    fs.renameSync(`${watched}.new`, watched);
+    await until(() => s.output("stdout").includes("Reloaded ") || "no reload", "the reload");
+    tool("xdotool", ["mousemove", "--window", window, "50", "60", "click", "1"], env);
+    const reloaded = await s.stopped("breakpoint");
+    assert.deepStrictEqual([reloaded.stack[0].source.path, reloaded.line], [fs.realpathSync(watched), lineOf(watched, "touch")]);
+    assert.strictEqual((await s.evaluate("version", reloaded.stack[0].id)).result, "2", "the saved version runs");
+    assert.strictEqual(tool(process.env.KELVO_SEND_CLOSE, [window], env).status, 0);
+    await s.next("terminated");
+    await s.close();
+    console.log("ok   window mode: stopped, the window answers; going back replays the hand's input; closing it ends the session; watch keeps breakpoints");
     return 0;
   } finally {
     if (s) s.kill();
