@@ -618,7 +618,7 @@ const table = [
     async run({ work, open }) {
       const touches = ["2 touch 10 20", "4 touch 30 40", "6 touch 50 60"];
       plainRun(["--input", writeInput(work, "plain.txt", [...touches, "7 shot plain7.png"]), GAME]);
-      const input = writeInput(work, "in.txt", [...touches, "7 expect plain7.png"]);
+      const input = writeInput(work, "in.txt", [...touches, "3 shot replayed3.png", "7 expect plain7.png"]);
       const s = await open();
       await s.launch({ program: GAME, input }, { breakpoints: { [GAME]: [{ line: at("bump-add") }] } });
       const forward = [];
@@ -627,6 +627,9 @@ const table = [
         forward.push(await picture(s, await s.stopped("breakpoint")));
       }
       assert.deepStrictEqual(forward.map((p) => p.frame), [2, 4, 6]);
+      const replayed = path.join(work, "replayed3.png");
+      assert.ok(fs.existsSync(replayed), "the forward run took its shot");
+      fs.unlinkSync(replayed);
       for (const want of [forward[1], forward[0]]) {
         const outputs = s.events.filter((e) => e.event === "output").length;
         await s.ok("reverseContinue", { threadId: 1 });
@@ -634,6 +637,7 @@ const table = [
         assert.strictEqual(s.events.filter((e) => e.event === "output").length, outputs, "the replay repeats no output");
         assert.deepStrictEqual(await picture(s, stop), want, "the stop reached backwards equals the forward one");
       }
+      assert.ok(!fs.existsSync(replayed), "the replay rewrites no capture");
       await s.ok("reverseContinue", { threadId: 1 });
       await s.stopped("entry");
       // Forwards again: the same stops, then the same last frame.
