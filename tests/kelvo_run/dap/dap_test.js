@@ -388,6 +388,8 @@ const table = [
       assert.strictEqual(globals.huge.value, "1.234568e+08");
       assert.strictEqual(globals.wrapped.value, "-2147483648");
       assert.strictEqual(globals.score.value, "0");
+      assert.strictEqual(globals.flag.value, "true");
+      assert.strictEqual(globals.named.value, "a named thing", "values as tostring gives them");
       assert.ok(globals.shape.variablesReference > 0, "a table expands");
       const shape = await s.variables(globals.shape.variablesReference);
       assert.deepStrictEqual(
