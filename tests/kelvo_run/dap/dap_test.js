@@ -806,12 +806,21 @@ const table = [
         ["a header cut short", "Content-Len"],
         ["an enormous length", "Content-Length: 99999999999999999999\r\n\r\n{}"],
       ];
+      // Every case is tried; the faults found are reported together.
+      const found = [];
       for (const [what, fault] of cases) {
+        try {
+          await oneFault(what, fault);
+        } catch (error) {
+          found.push(`${what}: ${error.message.slice(0, 300)}`);
+        }
+      }
+      assert.deepStrictEqual(found, [], "framing faults");
+
+      async function oneFault(what, fault) {
         const wantsAnswer = fault.endsWith(threads);
         const result = await rawExchange(work, initialize + fault,
-          (messages) => messages.some((m) => m.request_seq === (wantsAnswer ? 50 : 1))).catch((error) => {
-          throw new Error(`${what}: ${error.message}`);
-        });
+          (messages) => messages.some((m) => m.request_seq === (wantsAnswer ? 50 : 1)));
         assert.deepStrictEqual(result.faults, [], `${what}: standard output holds only frames`);
         assert.ok(result.exit.signal === null, `${what}: ended by signal ${result.exit.signal}`);
         assert.ok(!/AddressSanitizer|runtime error:/.test(result.stderr), `${what}: ${result.stderr}`);
