@@ -121,8 +121,8 @@ void time_hook(lua_State* L, lua_Debug* ar) {
         if (lua_gethookcount(L) != CHECK_INTERVAL ||
             lua_gethookmask(L) != (LUA_MASKCOUNT | limits->debug_mask))
             lua_sethook(L, time_hook, LUA_MASKCOUNT | limits->debug_mask, CHECK_INTERVAL);
-        if (limits->debug_hook && (limits->debug_mask & LUA_MASKCOUNT))
-            limits->debug_hook(L, ar);
+        // Also a debugger's chance to look at requests, as it has no count hook of its own.
+        if (limits->debug_hook) limits->debug_hook(L, ar);
         return;
     }
     // Left from a call that overran; this one has time, so the thread runs free again (or

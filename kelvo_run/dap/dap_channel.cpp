@@ -34,6 +34,12 @@ void DapChannel::push(Incoming item) {
     queue.push_back(std::move(item));
     waiting = true;
     arrived.notify_all();
+    if (arrival_notice) arrival_notice();
+}
+
+void DapChannel::set_arrival_notice(std::function<void()> notice) {
+    std::lock_guard<std::mutex> lock(mutex);
+    arrival_notice = std::move(notice);
 }
 
 void DapChannel::read_loop() {

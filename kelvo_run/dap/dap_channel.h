@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,8 @@ public:
     bool has_incoming() const { return waiting.load(std::memory_order_relaxed); }
     // False once the client can no longer be written to.
     bool send(const nlohmann::json& message);
+    // Called on the reader's thread after each item arrives.
+    void set_arrival_notice(std::function<void()> notice);
 
     DapChannel(const DapChannel&) = delete;
     DapChannel& operator=(const DapChannel&) = delete;
@@ -45,6 +48,7 @@ private:
     std::deque<Incoming> queue;
     bool ended = false;
     std::atomic<bool> waiting{false};
+    std::function<void()> arrival_notice;
     std::mutex send_mutex;
     bool broken = false;
 };

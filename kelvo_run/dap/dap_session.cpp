@@ -1,5 +1,7 @@
 #include "kelvo_run/dap/dap_session.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,6 +54,22 @@ std::string string_argument(const json& arguments, const char* name) {
 
 void error_to_output(const char* line);
 DapSession* output_session = nullptr;
+
+// A request that arrives while the script runs interrupts the thread that runs it.
+pthread_t serving_thread;
+volatile sig_atomic_t serving = 0;
+
+int interrupt_signal() {
+    return SIGRTMIN + 5;
+}
+
+void on_interrupt_signal(int) {
+    LuaDebugger::interrupt();
+}
+
+void interrupt_serving_thread() {
+    if (serving) pthread_kill(serving_thread, interrupt_signal());
+}
 std::function<void(const std::string&)> error_output;
 
 void error_to_output(const char* line) {
@@ -91,9 +109,17 @@ DapSession::DapSession(DapChannel& channel, DapWindowOpener open_window)
     output_session = this;
     error_output = [this](const std::string& line) { output("stderr", line + "\n"); };
     LuaGame::set_error_listener(error_to_output, true);
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(interrupt_signal(), &action, nullptr);
+    channel.set_arrival_notice(interrupt_serving_thread);
 }
 
 DapSession::~DapSession() {
+    channel.set_arrival_notice(nullptr);
+    serving = 0;
     window_session.reset();
     run.reset();
     window.reset();
@@ -195,9 +221,8 @@ void DapSession::handle_request(const json& request, Where where) {
     if (where == Where::STOPPED && repeated_at_stop(command) && !stops.empty())
         stops.back().actions.push_back(request);
     if ((where == Where::RUNNING || where == Where::IDLE) && phase == Phase::RUNNING &&
-        repeated_while_running(command))
-        running_actions.push_back(RunningAction{stops_passed, in_tick ? debugger->ticks() : 0,
-                                                frame_now(), request});
+        repeated_while_running(command) && command != "pause")
+        running_actions.push_back(RunningAction{stops_passed, frame_now(), request});
     if (phase == Phase::CONFIGURING && (command == "setBreakpoints" ||
                                         command == "setExceptionBreakpoints"))
         initial_breakpoints.push_back(request);
@@ -591,10 +616,11 @@ void DapSession::finish_run() {
 void DapSession::run_one_frame() {
     if (start_pending) {
         start_pending = false;
+        if (replaying) apply_running_actions(true);
         run->start_held_game();
     } else {
         if (!replaying) drain(Where::IDLE);
-        if (replaying) apply_running_actions(0);
+        if (replaying) apply_running_actions(false);
         if (ending || going_back || quit) {
             // Nothing of the script runs: the frame is not needed.
         } else {
@@ -664,6 +690,9 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         stopped_state.reset();
         if (index + 1 < stops.size() && stops[index + 1].forced_line)
             debugger->set_forced_stop(stops[index + 1].forced_line, stops[index + 1].info.reason);
+        else if (index + 1 < stops.size() && stops[index + 1].info.reason == "pause" &&
+                 stops[index + 1].frame == frame_now())
+            debugger->request_pause();
         if (!resumed) debugger->resume(LuaDebugger::Step::NONE);
         resumed = false;
         return;
@@ -732,24 +761,24 @@ void DapSession::wait_while_stopped() {
 }
 
 void DapSession::tick() {
-    in_tick = true;
-    if (replaying)
-        apply_running_actions(debugger->ticks());
-    else if (channel.has_incoming())
-        drain(Where::RUNNING);
-    in_tick = false;
+    if (!replaying && channel.has_incoming()) drain(Where::RUNNING);
 }
 
-void DapSession::apply_running_actions(uint64_t tick) {
+void DapSession::apply_running_actions(bool at_start) {
+    // What came while the script ran is repeated at the end of its frame (where it came is
+    // not known again), once the stops before it were passed.
     while (next_running_action < running_actions.size()) {
         const RunningAction& action = running_actions[next_running_action];
-        if (action.after_stops != stops_passed || action.tick != tick ||
-            (tick == 0 && action.frame != frame_now()))
-            return;
+        if (action.after_stops > stops_passed || action.frame > frame_now()) break;
         ++next_running_action;
         const json request = action.request;
         handle_request(request, Where::REPLAY);
     }
+    // A pause stop is made again at the first line of its frame.
+    if (stops_passed < stops.size() && stops[stops_passed].info.reason == "pause" &&
+        !stops[stops_passed].forced_line &&
+        stops[stops_passed].frame == (at_start ? 0 : frame_now() + 1))
+        debugger->request_pause();
 }
 
 void DapSession::replay(const Target& target) {
@@ -785,6 +814,8 @@ void DapSession::replay(const Target& target) {
 }
 
 int DapSession::serve() {
+    serving_thread = pthread_self();
+    serving = 1;
     while (!quit) {
         if (phase == Phase::RUNNING && run) {
             run_one_frame();

@@ -66,7 +66,6 @@ private:
     };
     struct RunningAction {
         uint64_t after_stops = 0;
-        uint64_t tick = 0;  // 0: between frames
         int64_t frame = 0;
         nlohmann::json request;
     };
@@ -98,7 +97,7 @@ private:
     void stopped(lua_State* thread, int first_level, const StopInfo& info);
     void wait_while_stopped();
     void tick();
-    void apply_running_actions(uint64_t tick);
+    void apply_running_actions(bool at_start);
     void replay(const Target& target);
     int64_t frame_now() const;
     std::string game_name() const;
@@ -145,7 +144,6 @@ private:
     Target replay_target;
     uint64_t stops_passed = 0;
     size_t next_running_action = 0;
-    bool in_tick = false;
     // While a run begins, its diagnostics are kept for the launch's answer.
     bool collecting_errors = false;
     // The client's latest breakpoints, which hold again after going back.

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include <csignal>
+
 extern "C" {
 #include "lauxlib.h"
+#include "lbudget.h"
 #include "lua.h"
 // The hook reads the running function's prototype directly: asking lua_getinfo at every call
 // would cost more than the rest of the hook.
@@ -18,6 +21,9 @@ extern "C" {
 namespace {
 
 LuaDebugger* active = nullptr;
+// The debugged state's main thread while it may run script code, for interrupt().
+lua_State* volatile interruptible = nullptr;
+volatile sig_atomic_t interrupted = 0;
 
 const char* const ABORT_TEXT = "the debugging session ended";
 
@@ -70,6 +76,7 @@ LuaDebugger::LuaDebugger(Callbacks callbacks) : callbacks(std::move(callbacks)) 
 }
 
 LuaDebugger::~LuaDebugger() {
+    interruptible = nullptr;
     if (active == this) active = nullptr;
 }
 
@@ -87,14 +94,14 @@ void LuaDebugger::on_detaching(LuaGame& game, void* data) {
 
 void LuaDebugger::attach(LuaGame& game) {
     state = game.get_lua_state();
+    interruptible = state;
     chunk_name = game.get_script_path();
     abort = false;
     entry_pending = true;
     pause_pending = false;
     step = Step::NONE;
     outer_calls = 0;
-    proto_has_breakpoint.clear();
-    proto_in_script.clear();
+    forget_prototypes();
     for (auto& [line, breakpoint] : breakpoints) breakpoint.hits = 0;
     // The first line is always seen, so that a run's start is a place to stop at.
     apply_mask(state, mask_for(nullptr));
@@ -102,10 +109,10 @@ void LuaDebugger::attach(LuaGame& game) {
 
 void LuaDebugger::detach(LuaGame& game) {
     if (game.get_lua_state() != state) return;
+    interruptible = nullptr;
     set_debug_hook(state, nullptr, 0, 0);
     state = nullptr;
-    proto_has_breakpoint.clear();
-    proto_in_script.clear();
+    forget_prototypes();
 }
 
 std::vector<LineBreakpoint> LuaDebugger::set_breakpoints(const std::string& path,
@@ -146,14 +153,14 @@ std::vector<LineBreakpoint> LuaDebugger::set_breakpoints(const std::string& path
         }
     }
     breakpoints = std::move(placed);
-    proto_has_breakpoint.clear();
-    if (state) apply_mask(state, mask_for(proto_of(state->ci)));
+    forget_prototypes();
+    if (state) apply_mask(state, mask_for(state->ci));
     return wanted;
 }
 
 void LuaDebugger::request_pause() {
     pause_pending = true;
-    if (state) apply_mask(state, mask_for(proto_of(state->ci)));
+    if (state) apply_mask(state, mask_for(state->ci));
 }
 
 void LuaDebugger::resume(Step how) {
@@ -184,32 +191,81 @@ bool LuaDebugger::in_script(const Proto* p) {
 }
 
 bool LuaDebugger::holds_breakpoint(const Proto* p) {
-    if (breakpoints.empty() || !in_script(p)) return false;
+    if (breakpoints.empty()) return false;
+    // A small cache in front of the map: this runs at every call.
+    HoldsCache& slot = holds_cache[(reinterpret_cast<uintptr_t>(p) >> 4) % HOLDS_CACHE_SIZE];
+    if (slot.proto == p) return slot.holds;
     auto found = proto_has_breakpoint.find(p);
-    if (found != proto_has_breakpoint.end()) return found->second;
-    // The main chunk spans the file. Lines of nested functions count for the outer ones too:
-    // the line hook is on a little more than it need be, never less.
-    bool holds = p->linedefined == 0;
-    if (!holds) {
-        auto first = breakpoints.lower_bound(p->linedefined);
-        holds = first != breakpoints.end() && first->first <= p->lastlinedefined;
+    bool holds = false;
+    if (found != proto_has_breakpoint.end()) {
+        holds = found->second;
+    } else if (in_script(p)) {
+        // The main chunk spans the file. Lines of nested functions count for the outer ones
+        // too: the line hook is on a little more than it need be, never less.
+        holds = p->linedefined == 0;
+        if (!holds) {
+            auto first = breakpoints.lower_bound(p->linedefined);
+            holds = first != breakpoints.end() && first->first <= p->lastlinedefined;
+        }
+        proto_has_breakpoint.emplace(p, holds);
+    } else {
+        proto_has_breakpoint.emplace(p, false);
     }
-    proto_has_breakpoint.emplace(p, holds);
+    slot = HoldsCache{p, holds};
     return holds;
 }
 
-int LuaDebugger::mask_for(const Proto* p) {
-    int mask = LUA_MASKCOUNT;
-    if (line_everywhere()) return mask | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
-    if (breakpoints.empty()) return mask;
-    mask |= LUA_MASKCALL | LUA_MASKRET;
-    if (p && holds_breakpoint(p)) mask |= LUA_MASKLINE;
-    return mask;
+void LuaDebugger::forget_prototypes() {
+    proto_has_breakpoint.clear();
+    proto_in_script.clear();
+    for (HoldsCache& slot : holds_cache) slot = HoldsCache{};
+}
+
+// Where breakpoints are, the call hook looks at each function entered: one whose lines hold a
+// breakpoint runs with the line hook, and with the return hook to see where it returns. A
+// function it calls runs without the line hook but keeps the return hook, to turn the line
+// hook back on when it returns; elsewhere there is only the call hook.
+int LuaDebugger::mask_for(const CallInfo* ci) {
+    const int count = interrupted ? LUA_MASKCOUNT : 0;
+    if (line_everywhere()) return count | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
+    if (breakpoints.empty()) return count;
+    for (const CallInfo* at = ci; at && at->previous; at = at->previous) {
+        const Proto* p = proto_of(at);
+        if (!p || !holds_breakpoint(p)) continue;
+        return count | LUA_MASKCALL | LUA_MASKRET | (at == ci ? LUA_MASKLINE : 0);
+    }
+    return count | LUA_MASKCALL;
+}
+
+// On entering the function of `ci`: as mask_for, but the callers are known from the hook
+// in place (the return hook is on when one of them holds a breakpoint).
+int LuaDebugger::mask_on_call(lua_State* L, const CallInfo* ci) {
+    if (line_everywhere() || breakpoints.empty()) return mask_for(ci);
+    const int count = interrupted ? LUA_MASKCOUNT : 0;
+    const Proto* p = proto_of(ci);
+    if (p && holds_breakpoint(p)) return count | LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+    return count | LUA_MASKCALL | (lua_gethookmask(L) & LUA_MASKRET);
 }
 
 void LuaDebugger::apply_mask(lua_State* L, int mask) {
-    if (lua_gethook(L) == hook && lua_gethookmask(L) == mask) return;
-    set_debug_hook(L, hook, mask, TICK_INSTRUCTIONS);
+    if (lua_gethookmask(L) == mask && (mask == 0 || lua_gethook(L) == hook)) return;
+    set_debug_hook(L, mask ? hook : nullptr, mask, 1);
+}
+
+void LuaDebugger::interrupt() {
+    interrupted = 1;
+    lua_State* L = interruptible;
+    if (!L) return;
+    // Not over the time budget's own hook: it is keeping the time, or ending the call.
+    const auto set = [](lua_State* thread) {
+        if (lua_gethook(thread) == nullptr || lua_gethook(thread) == hook)
+            lua_sethook(thread, hook, lua_gethookmask(thread) | LUA_MASKCOUNT, 1);
+    };
+    set(L);
+    const sig_atomic_t depth = lua_budgetdepth;
+    const int last = depth < LUA_BUDGETCHAIN ? int(depth) : LUA_BUDGETCHAIN - 1;
+    for (int i = 0; i <= last; ++i)
+        if (lua_State* thread = lua_budgetchain[i]) set(thread);
 }
 
 void LuaDebugger::hook(lua_State* L, lua_Debug* ar) {
@@ -228,18 +284,20 @@ bool LuaDebugger::on_event(lua_State* L, lua_Debug* ar) {
     in_hook = true;
     switch (ar->event) {
     case LUA_HOOKCOUNT:
-        ++tick_count;
-        if (callbacks.tick) callbacks.tick();
-        apply_mask(L, mask_for(proto_of(L->ci)));
+        if (interrupted) {
+            interrupted = 0;
+            if (callbacks.tick) callbacks.tick();
+        }
+        apply_mask(L, mask_for(L->ci));
         break;
     case LUA_HOOKCALL:
     case LUA_HOOKTAILCALL:
         if (L == state && ar->i_ci->previous == &L->base_ci) ++outer_calls;
-        apply_mask(L, mask_for(proto_of(ar->i_ci)));
+        apply_mask(L, mask_on_call(L, ar->i_ci));
         break;
     case LUA_HOOKRET:
         // The function returns: what matters now is its caller.
-        apply_mask(L, mask_for(proto_of(ar->i_ci->previous)));
+        apply_mask(L, mask_for(ar->i_ci->previous));
         break;
     case LUA_HOOKLINE:
         on_line(L, ar);
@@ -292,7 +350,7 @@ void LuaDebugger::on_line(lua_State* L, lua_Debug* ar) {
             return;
         }
     }
-    apply_mask(L, mask_for(p));
+    apply_mask(L, mask_for(ar->i_ci));
 }
 
 bool LuaDebugger::breakpoint_stops(lua_State* L, LineBreakpoint& breakpoint) {
@@ -353,7 +411,7 @@ void LuaDebugger::stop(lua_State* L, int first_level, const StopInfo& info) {
         step_depth = depth_of(L);
         step_outer_call = outer_calls;
     }
-    apply_mask(L, mask_for(proto_of(L->ci)));
+    apply_mask(L, mask_for(L->ci));
 }
 
 int LuaDebugger::message_handler(lua_State* L) {

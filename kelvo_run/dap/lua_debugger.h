@@ -10,6 +10,7 @@
 struct lua_State;
 struct lua_Debug;
 struct Proto;
+struct CallInfo;
 class LuaGame;
 
 // A breakpoint on a line of the game's script, as asked for and as placed.
@@ -32,25 +33,26 @@ struct StopInfo {
 };
 
 // The debugger's side of a script state: a hook that costs next to nothing where no breakpoint
-// can be hit (a call hook turns the line hook on only in the functions whose lines hold
-// breakpoints, and only while there are breakpoints), stepping, pausing and stops on errors.
-// A count hook every TICK_INSTRUCTIONS instructions lets the session answer requests while the
-// script runs, also in an endless loop. It coexists with the time budget (set_debug_hook), and
-// a stop suspends the budget.
+// can be hit (with breakpoints, a call hook turns the line hook on only in the functions whose
+// lines hold them; without, there is no hook), stepping, pausing and stops on errors.
+// No count hook runs meanwhile (it would send every instruction down Lua's slow path): when a
+// request comes while the script runs, interrupt() (safe in a signal handler) sets one on the
+// running threads, and at the next instruction the session answers the request (`tick`), also
+// in an endless loop. It coexists with the time budget (set_debug_hook), and a stop suspends
+// the budget.
 //
-// Everything the hook does depends only on the script's run and the calls made on the
-// debugger, so a replay that makes the same calls at the same stops and ticks sees the same
-// stops, line events and ticks: that is how the session runs backwards.
+// Everything the hook does but for interruptions depends only on the script's run and the
+// calls made on the debugger, so a replay that makes the same calls at the same stops sees the
+// same stops and line events: that is how the session runs backwards.
 class LuaDebugger {
 public:
-    static constexpr int TICK_INSTRUCTIONS = 1000;
     enum class Step { NONE, NEXT, IN, OUT };
 
     struct Callbacks {
         // The script is stopped (its state is to be looked at); returns when it is to go on,
         // after resume() or abort_script().
         std::function<void(lua_State* thread, int first_level, const StopInfo& stop)> stopped;
-        // Every TICK_INSTRUCTIONS instructions of the script's code.
+        // At the instruction after an interrupt() while script code runs.
         std::function<void()> tick;
         // A log point's message, its {expressions} filled in.
         std::function<void(const std::string& text)> log_point;
@@ -81,6 +83,9 @@ public:
     void set_break_on_error(bool on) { break_on_error = on; }
     // Stops at the next line of script code that runs.
     void request_pause();
+    // The script's running threads call `tick` at their next instruction. Safe in a signal
+    // handler, and a no-op while no script code runs.
+    static void interrupt();
     // At a stop: how the script goes on.
     void resume(Step step);
     // The running call ends at its next instruction, by an error no pcall keeps; every later
@@ -93,8 +98,7 @@ public:
     // Counters of the run so far, for replays.
     uint64_t line_events() const { return line_count; }
     // A new run begins: its line events and ticks count from zero.
-    void reset_counters() { line_count = 0; tick_count = 0; forced_line = 0; }
-    uint64_t ticks() const { return tick_count; }
+    void reset_counters() { line_count = 0; forced_line = 0; }
     // Stops at line event `line_event` with `reason` (a replay going to a point no stop marks).
     void set_forced_stop(uint64_t line_event, const std::string& reason);
 
@@ -113,7 +117,8 @@ private:
     void stop(lua_State* L, int first_level, const StopInfo& info);
     bool breakpoint_stops(lua_State* L, LineBreakpoint& breakpoint);
     bool step_stops(lua_State* L) const;
-    int mask_for(const Proto* p);
+    int mask_for(const CallInfo* ci);
+    int mask_on_call(lua_State* L, const CallInfo* ci);
     void apply_mask(lua_State* L, int mask);
     bool in_script(const Proto* p);
     bool holds_breakpoint(const Proto* p);
@@ -136,12 +141,18 @@ private:
     uint64_t step_outer_call = 0;
     uint64_t outer_calls = 0;
     uint64_t line_count = 0;
-    uint64_t tick_count = 0;
     uint64_t forced_line = 0;
     std::string forced_reason;
     std::map<int, LineBreakpoint> breakpoints;  // by the line where each holds
     std::unordered_map<const Proto*, bool> proto_has_breakpoint;
     std::unordered_map<const Proto*, bool> proto_in_script;
+    struct HoldsCache {
+        const Proto* proto = nullptr;
+        bool holds = false;
+    };
+    static constexpr size_t HOLDS_CACHE_SIZE = 256;
+    HoldsCache holds_cache[HOLDS_CACHE_SIZE];
+    void forget_prototypes();
 };
 
 // The lines of a Lua source that hold code, as a line hook sees them; false when it does not

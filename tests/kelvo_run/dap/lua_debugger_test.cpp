@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -263,8 +264,11 @@ TEST(LuaDebugger, BudgetStandsStillWhileStopped) {
 TEST(LuaDebugger, PauseStopsInsideAnEndlessLoopAndAbortEndsIt) {
     Debugged d;
     d.write("function update()\n  local n = 0\n  while true do\n    n = n + 1\n  end\nend\n");
-    d.at_tick = [](LuaDebugger& debugger) {
-        if (debugger.ticks() == 3) debugger.request_pause();
+    // As a request arriving does: interrupt the running script (from another thread) until
+    // the session has seen it.
+    std::atomic<bool> seen{false};
+    d.at_tick = [&](LuaDebugger& debugger) {
+        if (!seen.exchange(true)) debugger.request_pause();
     };
     std::string n;
     d.at_stop = [&](StoppedState& state, const StopInfo&) {
@@ -273,10 +277,17 @@ TEST(LuaDebugger, PauseStopsInsideAnEndlessLoopAndAbortEndsIt) {
         return LuaDebugger::Step::NONE;
     };
     d.load();
+    std::thread requests([&] {
+        while (!seen) {
+            LuaDebugger::interrupt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     const std::vector<std::string> lines = d.frame();
+    requests.join();
     ASSERT_EQ(d.stops.size(), 1u);
     EXPECT_TRUE(d.stops[0] == "pause 3" || d.stops[0] == "pause 4") << d.stops[0];
-    EXPECT_GT(std::stoi(n), 0);
+    EXPECT_GE(std::stoi(n), 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("the debugging session ended"), std::string::npos) << lines[0];
 }
