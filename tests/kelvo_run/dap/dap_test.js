@@ -233,6 +233,26 @@ const table = [
     },
   },
   {
+    group: "breakpoints", name: "breakpoint-set-inside-running-loop",
+    async run({ work, open }) {
+      const input = writeInput(work, "in.txt", ["2 touch 1 1"]);
+      const s = await open();
+      await s.launch({ program: ENDLESS, input }, { breakpoints: { [ENDLESS]: [{ line: endlessAt("before-loop") }] } });
+      await s.stopped("breakpoint");
+      // Written together: the breakpoint arrives while the loop runs (or just before it
+      // starts); either way the loop's next line stops, well inside the time budget.
+      const answers = Promise.all([s.request("continue", { threadId: 1 }),
+        s.request("setBreakpoints", { source: { path: ENDLESS }, breakpoints: [{ line: endlessAt("spin") }] })]);
+      const stop = await s.stopped("breakpoint");
+      for (const r of await answers) assert.ok(r.success, `${r.command}: ${r.message}`);
+      assert.deepStrictEqual([stop.stack[0].name, stop.line, stop.frame], ["update", endlessAt("spin"), 2]);
+      await s.ok("setBreakpoints", { source: { path: ENDLESS }, breakpoints: [] });
+      await s.evaluate("spin = false", stop.stack[0].id);
+      assert.strictEqual(await s.runToEnd(), 0);
+      assert.ok(!s.output("stderr").includes(TIME_ERROR));
+    },
+  },
+  {
     group: "breakpoints", name: "breakpoint-other-file-and-function",
     async run({ work, open }) {
       const other = path.join(work, "other.lua");
@@ -568,7 +588,8 @@ const table = [
       const answers = Promise.all([s.request("continue", { threadId: 1 }), s.request("pause", { threadId: 1 })]);
       const stop = await s.stopped("pause");
       for (const r of await answers) assert.ok(r.success, `${r.command}: ${r.message}`);
-      assert.deepStrictEqual([stop.stack[0].name, stop.line, stop.frame], ["update", endlessAt("loop"), 2]);
+      assert.deepStrictEqual([stop.stack[0].name, stop.frame], ["update", 2]);
+      assert.ok([endlessAt("loop"), endlessAt("spin")].includes(stop.line), `paused in the loop, not on line ${stop.line}`);
       const globals = (await s.scopes(stop.stack[0].id)).Globals;
       await s.ok("setVariable", { variablesReference: globals.variablesReference, name: "spin", value: "false" });
       assert.strictEqual(await s.runToEnd(), 0);
