@@ -244,14 +244,16 @@ TEST(LuaDebugger, EvaluateAndSetVariableReachTheFrame) {
 // its own, and its overrun harms nothing.
 TEST(LuaDebugger, BudgetStandsStillWhileStopped) {
     const auto saved = script_time_limit();
-    set_script_time_limit(std::chrono::milliseconds(30));
+    // Short enough that the stop outlasts it thrice, long enough that the script's own work
+    // (microseconds) never meets it, however busy the machine.
+    set_script_time_limit(std::chrono::milliseconds(200));
     {
         Debugged d;
         d.write(COUNTER);
         d.break_at({at_line(10)});
         std::string endless;
         d.at_stop = [&](StoppedState& state, const StopInfo&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
             try {
                 state.evaluate(1, "while true do end");
             } catch (const DapError& error) {
