@@ -523,13 +523,10 @@ void DapSession::go_back(const std::string& command) {
     if (stops.empty()) return;
     const size_t current = stops.size() - 1;
     Target target;
-    const uint64_t line = stops[current].line_event;
-    const uint64_t earlier_line = current > 0 ? stops[current - 1].line_event : 0;
-    if (command == "stepBack" && line > 1 && line - 1 > earlier_line) {
-        // The line event before this stop, which no stop marks.
+    if (command == "stepBack") {
+        // The line run before this stop: a first replay counts the lines up to it.
         target.stop_index = current;
-        target.forced_line = line - 1;
-        target.reason = "step";
+        target.measure = true;
     } else if (current > 0) {
         target.stop_index = current - 1;
     } else {
@@ -688,6 +685,13 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         const std::vector<json> actions = stops[index].actions;
         for (const json& action : actions) handle_request(action, Where::REPLAY);
         stopped_state.reset();
+        debugger->observe_all_lines(false);
+        if (replay_target.measure && index + 1 == replay_target.stop_index)
+            debugger->observe_all_lines(true);
+        if (index + 1 < stops.size() && stops[index + 1].forced_all) {
+            debugger->observe_all_lines(true);
+            debugger->set_forced_all_stop(stops[index + 1].forced_all, stops[index + 1].info.reason);
+        }
         if (index + 1 < stops.size() && stops[index + 1].forced_line)
             debugger->set_forced_stop(stops[index + 1].forced_line, stops[index + 1].info.reason);
         else if (index + 1 < stops.size() && stops[index + 1].info.reason == "pause" &&
@@ -697,15 +701,35 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         resumed = false;
         return;
     }
+    if (replaying && replay_target.measure) {
+        // Counted: now to the line before, by a second replay.
+        const uint64_t lines = debugger->all_line_events();
+        Target target;
+        if (lines > 1) {
+            target.stop_index = index;
+            target.forced_all = lines - 1;
+            target.reason = "step";
+        } else if (index > 0) {
+            target.stop_index = index - 1;
+        } else {
+            target.forced_line = 1;
+            target.reason = "entry";
+        }
+        going_back = target;
+        debugger->abort_script();
+        return;
+    }
     if (replaying) {
         replaying = false;
+        debugger->observe_all_lines(false);
         run->set_captures_written(true);
         stops.resize(size_t(index) + 1);
         StopRecord& record = stops.back();
         record.actions.clear();
-        if (replay_target.forced_line) {
+        if (replay_target.forced_line || replay_target.forced_all) {
             record.info = info;
             record.forced_line = replay_target.forced_line;
+            record.forced_all = replay_target.forced_all;
             record.frame = frame_now();
             record.line_event = debugger->line_events();
         }
@@ -728,7 +752,7 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         stopped_state.reset();
         silent = false;
     } else {
-        stops.push_back(StopRecord{info, frame_now(), debugger->line_events(), 0, {}});
+        stops.push_back(StopRecord{info, frame_now(), debugger->line_events(), 0, 0, {}});
     }
     const StopRecord& record = stops.back();
     stopped_state = std::make_unique<StoppedState>(thread, first_level, debugger->script_path(),
@@ -800,16 +824,19 @@ void DapSession::replay(const Target& target) {
     replay_target = target;
     stops_passed = 0;
     next_running_action = 0;
-    if (target.forced_line && target.stop_index == 0)
-        debugger->set_forced_stop(target.forced_line, target.reason);
-    else if (!stops.empty() && stops[0].forced_line)
-        debugger->set_forced_stop(stops[0].forced_line, stops[0].info.reason);
-    if (target.forced_line && target.stop_index > 0) {
-        // Placed after the stop before it, when the replay passes that one.
+    if (target.forced_line || target.forced_all) {
+        // A stop no earlier one marks: placed after the stop before it.
         stops.resize(target.stop_index);
         stops.push_back(StopRecord{StopInfo{target.reason, "", 0}, 0, target.forced_line,
-                                   target.forced_line, {}});
+                                   target.forced_line, target.forced_all, {}});
     }
+    if (target.measure && target.stop_index == 0) debugger->observe_all_lines(true);
+    if (!stops.empty() && stops[0].forced_all) {
+        debugger->observe_all_lines(true);
+        debugger->set_forced_all_stop(stops[0].forced_all, stops[0].info.reason);
+    }
+    if (!stops.empty() && stops[0].forced_line)
+        debugger->set_forced_stop(stops[0].forced_line, stops[0].info.reason);
     start_pending = true;
 }
 

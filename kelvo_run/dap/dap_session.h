@@ -62,6 +62,7 @@ private:
         int64_t frame = 0;
         uint64_t line_event = 0;
         uint64_t forced_line = 0;  // a stop made by going back to a line event
+        uint64_t forced_all = 0;   // ... to a line counted with every line seen after the last stop
         std::vector<nlohmann::json> actions;
     };
     struct RunningAction {
@@ -72,6 +73,9 @@ private:
     struct Target {
         uint64_t stop_index = 0;
         uint64_t forced_line = 0;
+        uint64_t forced_all = 0;
+        // Step back's first replay: to the stop, counting every line after the one before.
+        bool measure = false;
         std::string reason;
     };
 

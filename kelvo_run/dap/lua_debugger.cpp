@@ -176,6 +176,18 @@ void LuaDebugger::set_forced_stop(uint64_t line_event, const std::string& reason
     forced_reason = reason;
 }
 
+void LuaDebugger::observe_all_lines(bool on) {
+    observe_all = on;
+    all_count = 0;
+    forced_all = 0;
+    if (state) apply_mask(state, mask_for(state->ci));
+}
+
+void LuaDebugger::set_forced_all_stop(uint64_t line, const std::string& reason) {
+    forced_all = line;
+    forced_all_reason = reason;
+}
+
 bool LuaDebugger::line_everywhere() const {
     // Not a forced stop: a replay sees the lines the first run saw, no more.
     return step != Step::NONE || pause_pending || entry_pending;
@@ -227,7 +239,7 @@ void LuaDebugger::forget_prototypes() {
 // hook back on when it returns; elsewhere there is only the call hook.
 int LuaDebugger::mask_for(const CallInfo* ci) {
     const int count = interrupted ? LUA_MASKCOUNT : 0;
-    if (line_everywhere()) return count | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
+    if (line_everywhere() || observe_all) return count | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
     if (breakpoints.empty()) return count;
     for (const CallInfo* at = ci; at && at->previous; at = at->previous) {
         const Proto* p = proto_of(at);
@@ -240,7 +252,7 @@ int LuaDebugger::mask_for(const CallInfo* ci) {
 // On entering the function of `ci`: as mask_for, but the callers are known from the hook
 // in place (the return hook is on when one of them holds a breakpoint).
 int LuaDebugger::mask_on_call(lua_State* L, const CallInfo* ci) {
-    if (line_everywhere() || breakpoints.empty()) return mask_for(ci);
+    if (line_everywhere() || observe_all || breakpoints.empty()) return mask_for(ci);
     const int count = interrupted ? LUA_MASKCOUNT : 0;
     const Proto* p = proto_of(ci);
     if (p && holds_breakpoint(p)) return count | LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
@@ -319,8 +331,18 @@ bool LuaDebugger::step_stops(lua_State* L) const {
 }
 
 void LuaDebugger::on_line(lua_State* L, lua_Debug* ar) {
-    ++line_count;
     const Proto* p = proto_of(ar->i_ci);
+    if (observe_all) {
+        ++all_count;
+        if (forced_all != 0 && all_count == forced_all) {
+            forced_all = 0;
+            stop(L, 0, StopInfo{forced_all_reason, "", 0});
+            return;
+        }
+        // A line the run would not have seen: only counted.
+        if (!line_everywhere() && !(p && holds_breakpoint(p))) return;
+    }
+    ++line_count;
     if (forced_line != 0 && line_count == forced_line) {
         forced_line = 0;
         entry_pending = false;

@@ -98,9 +98,21 @@ public:
     // Counters of the run so far, for replays.
     uint64_t line_events() const { return line_count; }
     // A new run begins: its line events and ticks count from zero.
-    void reset_counters() { line_count = 0; forced_line = 0; }
+    void reset_counters() {
+        line_count = 0;
+        forced_line = 0;
+        observe_all = false;
+        all_count = 0;
+        forced_all = 0;
+    }
     // Stops at line event `line_event` with `reason` (a replay going to a point no stop marks).
     void set_forced_stop(uint64_t line_event, const std::string& reason);
+    // From now on every line is seen (and counted by all_line_events, from zero), while the
+    // stops, and line_events, stay what they would be without: a replay finding the line run
+    // before a stop. set_forced_all_stop stops at such a line.
+    void observe_all_lines(bool on);
+    uint64_t all_line_events() const { return all_count; }
+    void set_forced_all_stop(uint64_t line, const std::string& reason);
 
     LuaDebugger(const LuaDebugger&) = delete;
     LuaDebugger& operator=(const LuaDebugger&) = delete;
@@ -143,6 +155,10 @@ private:
     uint64_t line_count = 0;
     uint64_t forced_line = 0;
     std::string forced_reason;
+    bool observe_all = false;
+    uint64_t all_count = 0;
+    uint64_t forced_all = 0;
+    std::string forced_all_reason;
     std::map<int, LineBreakpoint> breakpoints;  // by the line where each holds
     std::unordered_map<const Proto*, bool> proto_has_breakpoint;
     std::unordered_map<const Proto*, bool> proto_in_script;

@@ -45,6 +45,15 @@ bool content_length_of(const std::string& block, size_t& length, std::string& pr
     return found;
 }
 
+// Where the last "Content-Length:" (in any case) of the block begins, or npos.
+size_t find_content_length(const std::string& block) {
+    static const char NAME[] = "content-length:";
+    size_t found = std::string::npos;
+    for (size_t at = 0; at + sizeof NAME - 1 <= block.size(); ++at)
+        if (strncasecmp(block.c_str() + at, NAME, sizeof NAME - 1) == 0) found = at;
+    return found;
+}
+
 }  // namespace
 
 void MessageReader::feed(const char* data, size_t size) {
@@ -61,7 +70,15 @@ MessageReader::Result MessageReader::next(std::string& body, std::string& proble
             pending.clear();
             return Result::BAD_HEADER;
         }
-        const std::string block = pending.substr(0, end);
+        std::string block = pending.substr(0, end);
+        // Bytes before a Content-Length header that does not begin the block are what is left
+        // of something bad: they are reported, and the header read after them.
+        const size_t header = find_content_length(block);
+        if (header != std::string::npos && header > 0 && block[header - 1] != '\n') {
+            pending.erase(0, header);
+            problem = "bytes that are not a message before a Content-Length header";
+            return Result::BAD_HEADER;
+        }
         pending.erase(0, end + HEADER_END_SIZE);
         if (block.size() > MAX_HEADER_BYTES) {
             problem = "a header longer than " + std::to_string(MAX_HEADER_BYTES) + " bytes";

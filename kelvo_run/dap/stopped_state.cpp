@@ -157,8 +157,16 @@ bool evaluate_in_frame(lua_State* thread, int level, const std::string& expressi
     lua_setmetatable(E, -2);
     lua_setupvalue(E, -2, 1);
     const int base = lua_gettop(E) - 1;
+    // The frame's varargs are the chunk's own `...`.
+    int varargs = 0;
+    lua_Debug ar;
+    if (lua_getstack(thread, level, &ar))
+        for (int n = -1; lua_checkstack(E, 2) && lua_getlocal(thread, &ar, n); --n) {
+            lua_xmove(thread, E, 1);
+            ++varargs;
+        }
     begin_script_call(E);
-    const int status = lua_pcall(E, 0, LUA_MULTRET, 0);
+    const int status = lua_pcall(E, varargs, LUA_MULTRET, 0);
     end_script_call(E);
     view->valid = false;
     bool ok = status == LUA_OK;

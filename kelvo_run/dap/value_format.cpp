@@ -8,6 +8,8 @@ extern "C" {
 #include "lua.h"
 }
 
+#include "lua/script_limits.h"
+
 namespace {
 
 constexpr int PREVIEW_ENTRIES = 6;
@@ -86,7 +88,34 @@ std::string function_text(lua_State* L, int index) {
            std::to_string(ar.linedefined);
 }
 
+// What the value's __tostring gives, run in a thread of its own under a budget of its own;
+// false when it has none, or it fails or gives no text.
+bool tostring_text(lua_State* L, int index, std::string& text) {
+    if (!lua_getmetatable(L, index)) return false;
+    lua_pushliteral(L, "__tostring");
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_State* E = lua_newthread(L);
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, index);
+    lua_xmove(L, E, 2);
+    begin_script_call(E);
+    const int status = lua_pcall(E, 1, 1, 0);
+    end_script_call(E);
+    const bool ok = status == LUA_OK && lua_type(E, -1) == LUA_TSTRING;
+    if (ok) text = lua_tostring(E, -1);
+    lua_pop(L, 3);
+    return ok;
+}
+
 std::string plain_value(lua_State* L, int index, int depth) {
+    std::string named;
+    if ((lua_type(L, index) == LUA_TTABLE || lua_type(L, index) == LUA_TUSERDATA) &&
+        tostring_text(L, index, named))
+        return named;
     switch (lua_type(L, index)) {
     case LUA_TNIL:
         return "nil";

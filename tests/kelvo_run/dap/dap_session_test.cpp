@@ -126,12 +126,13 @@ TEST(DapSession, GoingBackComesToEqualValuesAndFrames) {
         client.request("next", {{"threadId", 1}});
         const json stepped = stop();
         check(stepped["line"] == 5 && stepped["count"] != second["count"], "next: " + stepped.dump());
+        // Back one line: where the step began (the stop at frame 2), as it was.
+        client.request("stepBack", {{"threadId", 1}});
+        const json stepped_back = stop();
+        check(stepped_back == second, "step back: " + stepped_back.dump() + " vs " + second.dump());
         client.request("reverseContinue", {{"threadId", 1}});
         const json back = stop();
-        check(back == second, "reverse continue: " + back.dump() + " vs " + second.dump());
-        client.request("reverseContinue", {{"threadId", 1}});
-        const json back_again = stop();
-        check(back_again == first, "again: " + back_again.dump() + " vs " + first.dump());
+        check(back == first, "reverse continue: " + back.dump() + " vs " + first.dump());
         client.request("continue", {{"threadId", 1}});
         const json forward = stop();
         check(forward == second, "forward again: " + forward.dump() + " vs " + second.dump());

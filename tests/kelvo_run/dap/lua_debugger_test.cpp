@@ -87,12 +87,12 @@ json variables_named(StoppedState& state, int64_t reference) {
 const char* const COUNTER = R"(-- a counter
 local count = 0
 
-local function add(a, b)
+local function add(a, b, ...)
   return a + b
 end
 
 function update(event)
-  count = add(count, 1)
+  count = add(count, 1, "extra", 3)
   total = count * 10
   return false
 end
@@ -139,22 +139,28 @@ TEST(LuaDebugger, StepsOverIntoAndOut) {
     Debugged d;
     d.write(COUNTER);
     d.break_at({at_line(9)});
+    std::string varargs;
     const LuaDebugger::Step steps[] = {LuaDebugger::Step::IN, LuaDebugger::Step::OUT,
                                        LuaDebugger::Step::NEXT, LuaDebugger::Step::NEXT,
                                        LuaDebugger::Step::NONE};
     size_t next = 0;
-    d.at_stop = [&](StoppedState&, const StopInfo&) { return steps[std::min(next++, size_t(4))]; };
+    d.at_stop = [&](StoppedState& state, const StopInfo&) {
+        if (next == 1) varargs = state.evaluate(1, "select('#', ...), ...")["result"];
+        return steps[std::min(next++, size_t(4))];
+    };
     d.load();
     d.frame();
     // Into add, out to the line after the call (the rest of line 9 is no new line event), over
     // to the next line, and over the end of update: no more script code runs in this frame.
     EXPECT_EQ(d.stops, (std::vector<std::string>{"breakpoint 9", "step 5", "step 10", "step 11"}));
+    // In add, `...` is its own varargs.
+    EXPECT_EQ(varargs, R"(2, "extra", 3)");
 }
 
 TEST(LuaDebugger, VariablesReadAsTheDevicePrintsThem) {
     Debugged d;
     d.write(R"(
-local up = "a \"quoted\"\nline"
+local up = "a \"quoted\"\nline" named = setmetatable({}, {__tostring = function() return "a named thing" end})
 big = {}
 for i = 1, 100000 do big[i] = i end
 function update(event)
@@ -176,6 +182,7 @@ end
         table = state.variables(locals["t"]["variablesReference"], "", 0, 0)["variables"];
         const json globals = variables_named(state, scopes[2]["variablesReference"]);
         meta = globals["big"];
+        EXPECT_EQ(globals["named"]["value"], "a named thing");
         page = state.variables(meta["variablesReference"], "indexed", 99990, 3)["variables"];
         return LuaDebugger::Step::NONE;
     };
@@ -237,14 +244,16 @@ TEST(LuaDebugger, EvaluateAndSetVariableReachTheFrame) {
 // its own, and its overrun harms nothing.
 TEST(LuaDebugger, BudgetStandsStillWhileStopped) {
     const auto saved = script_time_limit();
-    set_script_time_limit(std::chrono::milliseconds(30));
+    // Short enough that the stop outlasts it thrice, long enough that the script's own work
+    // (microseconds) never meets it, however busy the machine.
+    set_script_time_limit(std::chrono::milliseconds(200));
     {
         Debugged d;
         d.write(COUNTER);
         d.break_at({at_line(10)});
         std::string endless;
         d.at_stop = [&](StoppedState& state, const StopInfo&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
             try {
                 state.evaluate(1, "while true do end");
             } catch (const DapError& error) {

@@ -41,6 +41,8 @@ TEST(DapMessageReader, FramesMessagesAndSkipsBadHeaders) {
         {"a number that is not one", "Content-Length: 2x\r\n\r\n" + framed("{}"), {"B", "M:{}"}},
         {"too large", "Content-Length: 99999999999\r\n\r\n" + framed("{}"), {"B", "M:{}"}},
         {"an empty body", framed(""), {"M:"}},
+        {"a body left from a bad header", "Content-Type: x\r\n\r\n{}" + framed("[2]"), {"B", "B", "M:[2]"}},
+        {"a bad length, then its body", "Content-Length: many\r\n\r\n{}" + framed("[2]"), {"B", "B", "M:[2]"}},
         {"a body cut short", "Content-Length: 10\r\n\r\n{}", {}},
     };
     for (const Case& c : cases) {
