@@ -132,13 +132,17 @@ const table = [
       assert.strictEqual(await s.ended(), plain.status, "a built-in game runs to its end");
       assert.strictEqual(s.output("stdout"), plain.stdout);
       await s.close();
-      // A relative program is found from cwd; frames name the script by its absolute path.
+      // A relative program and input are found from cwd; frames name the script by its
+      // absolute path.
+      const copy = path.join(work, "game.lua");
+      fs.copyFileSync(GAME, copy);
+      writeInput(work, "in.txt", ["2 touch 10 20"]);
       s = await open();
-      await s.launch({ program: "game.lua", cwd: path.dirname(GAME), frames: 2 },
-        { breakpoints: { [GAME]: [{ line: at("init") }] } });
+      await s.launch({ program: "game.lua", input: "in.txt", cwd: work },
+        { breakpoints: { [copy]: [{ line: at("bump-add") }] } });
       const stop = await s.stopped("breakpoint");
-      assert.strictEqual(stop.stack[0].name, "init");
-      assert.strictEqual(stop.stack[0].source.path, fs.realpathSync(GAME));
+      assert.deepStrictEqual([stop.stack[0].name, stop.frame], ["bump", 2]);
+      assert.strictEqual(stop.stack[0].source.path, fs.realpathSync(copy));
       assert.strictEqual(await s.runToEnd(), 0);
     },
   },
@@ -150,9 +154,10 @@ const table = [
       const s = await open();
       const comment = at("comment");
       await s.launch({ program: GAME, frames: 2 }, {
-        breakpoints: { [GAME]: [{ line: at("first") }, { line: comment }, { line: comment + 1 }] },
+        breakpoints: { [GAME]: [{ line: at("first") }, { line: comment }, { line: comment + 1 }, { line: 9999 }] },
       });
-      const [first, fromComment, fromBlank] = s.breakpoints[GAME];
+      const [first, fromComment, fromBlank, beyond] = s.breakpoints[GAME];
+      assert.strictEqual(beyond.verified, false, "no code past the end of the file");
       assert.ok(first.verified && first.line === at("first"), `plain: ${JSON.stringify(first)}`);
       for (const moved of [fromComment, fromBlank]) {
         assert.ok(moved.verified, `moved breakpoint verified: ${JSON.stringify(moved)}`);
@@ -667,6 +672,31 @@ const table = [
       const again = await stopsToEnd(s);
       assert.deepStrictEqual(again.pictures, forward);
       assert.strictEqual(again.status, 0, "the frames after going back equal kelvo_run's");
+    },
+  },
+  {
+    group: "reverse", name: "reverse-through-steps-and-exceptions",
+    async run({ work, open }) {
+      // The stop before the current one may be a step or an exception, not only a breakpoint.
+      const input = writeInput(work, "in.txt", ["2 key0", "3 touch 10 20"]);
+      const s = await open();
+      await s.launch({ program: GAME, input }, { exceptions: ["error"], breakpoints: { [GAME]: [{ line: at("bump-add") }] } });
+      const error = await picture(s, await s.stopped("exception"));
+      await s.ok("continue", { threadId: 1 });
+      const hit = await picture(s, await s.stopped("breakpoint"));
+      await s.ok("next", { threadId: 1 });
+      const step = await picture(s, await s.stopped("step"));
+      assert.deepStrictEqual([error.frame, hit.frame, step.frame], [2, 3, 3]);
+      for (const want of [hit, error]) {
+        await s.ok("reverseContinue", { threadId: 1 });
+        assert.deepStrictEqual(await picture(s, await s.stopped()), want);
+      }
+      await s.ok("reverseContinue", { threadId: 1 });
+      await s.stopped("entry");
+      // Forwards again: the same two stops, and the error still counts in the exit status.
+      const again = await stopsToEnd(s);
+      assert.deepStrictEqual(again.pictures, [error, hit]);
+      assert.strictEqual(again.status, 1);
     },
   },
   {
