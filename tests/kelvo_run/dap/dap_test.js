@@ -52,7 +52,7 @@ async function picture(s, stop) {
     values.push(entry);
   }
   const globals = {};
-  for (const name of ["score", "marker"]) {
+  for (const name of ["score", "marker", "rolled"]) {
     const r = await s.request("evaluate", { expression: name, frameId: stop.stack[0].id, context: "watch" });
     globals[name] = r.success ? r.body.result : "(error)";
   }
@@ -648,7 +648,8 @@ const table = [
       plainRun(["--input", writeInput(work, "plain.txt", [...touches, "7 shot plain7.png"]), GAME]);
       const input = writeInput(work, "in.txt", [...touches, "3 shot replayed3.png", "7 expect plain7.png"]);
       const s = await open();
-      await s.launch({ program: GAME, input }, { breakpoints: { [GAME]: [{ line: at("bump-add") }] } });
+      // Not the default seed: the replay must use the run's own.
+      await s.launch({ program: GAME, input, seed: 5 }, { breakpoints: { [GAME]: [{ line: at("bump-add") }] } });
       const forward = [];
       for (let i = 0; i < 3; i++) {
         if (i) await s.ok("continue", { threadId: 1 });
