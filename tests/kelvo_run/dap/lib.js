@@ -321,17 +321,6 @@ class Session {
     return (await this.ok("variables", { variablesReference, ...extra })).body.variables;
   }
 
-  // Locals, Upvalues and Globals of a frame, each as { name: value text }.
-  async values(frameId, wanted = ["Locals", "Upvalues"]) {
-    const scopes = await this.scopes(frameId);
-    const result = {};
-    for (const name of wanted) {
-      const vars = await this.variables(scopes[name].variablesReference);
-      result[name] = Object.fromEntries(Object.entries(vars).map(([k, v]) => [k, v.value]));
-    }
-    return result;
-  }
-
   async evaluate(expression, frameId, context = "repl") {
     return (await this.ok("evaluate", { expression, frameId, context })).body;
   }

@@ -9,7 +9,7 @@ const assert = require("assert");
 const childProcess = require("child_process");
 const fs = require("fs");
 const path = require("path");
-const { artifactsDir, fixture, lineOf, plainRun, session, withTimeout, PATIENCE_MS } = require("./lib");
+const { artifactsDir, fixture, lineOf, plainRun, session, PATIENCE_MS } = require("./lib");
 
 const TOOLS = ["Xvfb", "xdotool", "import", "convert", "compare", "identify"];
 const WINDOW_GAME = fixture("window.lua");
