@@ -418,8 +418,12 @@ const table = [
       assert.ok(globals.shape.variablesReference > 0, "a table expands");
       const shape = await s.variables(globals.shape.variablesReference);
       assert.deepStrictEqual(
-        ["[1]", "[2]", "x", '["a b"]'].map((k) => shape[k] && shape[k].value), ["10", "20", "5", "6"],
+        ["[1]", "[2]", "x", '["a b"]', "[true]", "[1.5]"].map((k) => shape[k] && shape[k].value),
+        ["10", "20", "5", "6", '"yes"', '"half"'],
         `keys as Lua shows them: ${JSON.stringify(Object.keys(shape))}`);
+      // A table that holds itself expands level by level.
+      const self = await s.variables(shape.self.variablesReference);
+      assert.strictEqual((await s.variables(self.self.variablesReference)).x.value, "5");
       assert.ok(shape["[metatable]"] && shape["[metatable]"].variablesReference > 0, "the metatable is a child");
       const meta = await s.variables(shape["[metatable]"].variablesReference);
       assert.strictEqual(meta.kind.value, '"shape"', "strings quoted");
