@@ -899,19 +899,25 @@ const table = [
       let seed = 12345;
       const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
       const base = [
-        { command: "initialize", arguments: { adapterID: "kelvo", linesStartAt1: true } },
-        { command: "launch", arguments: { program: GAME, frames: 2, stopOnEntry: true } },
         { command: "setBreakpoints", arguments: { source: { path: GAME }, breakpoints: [{ line: 10, condition: "x" }] } },
         { command: "stackTrace", arguments: { threadId: 1 } },
         { command: "variables", arguments: { variablesReference: 1, start: 0, count: 3 } },
         { command: "evaluate", arguments: { expression: "1+1", context: "repl" } },
         { command: "setVariable", arguments: { variablesReference: 2, name: "a", value: "1" } },
         { command: "stepBack", arguments: { threadId: 1 } },
+        { command: "scopes", arguments: { frameId: 1 } },
+        { command: "next", arguments: { threadId: 1 } },
+        { command: "setExceptionBreakpoints", arguments: { filters: ["error"] } },
       ];
       const odd = [null, -1, 2147483648, "x", [], {}, true, 1e300, "\u0000\u00ff", "\ud800"];
-      let bytes = "";
-      for (let i = 0; i < 600; i++) {
-        const message = JSON.parse(JSON.stringify({ seq: i + 1, type: "request", ...base[random(base.length)] }));
+      // A game stopped on entry first, so that the mutated requests meet a real stop.
+      let bytes = [
+        { seq: 1, type: "request", command: "initialize", arguments: { adapterID: "kelvo" } },
+        { seq: 2, type: "request", command: "launch", arguments: { program: GAME, frames: 3, stopOnEntry: true } },
+        { seq: 3, type: "request", command: "configurationDone" },
+      ].map(frameOf).join("");
+      for (let i = 0; i < 3000; i++) {
+        const message = JSON.parse(JSON.stringify({ seq: i + 10, type: "request", ...base[random(base.length)] }));
         const args = message.arguments;
         const keys = Object.keys(args);
         const key = keys[random(keys.length)];
@@ -930,6 +936,8 @@ const table = [
       }
       bytes += frameOf({ seq: 9999, type: "request", command: "threads" });
       const result = await rawExchange(work, bytes, (messages) => messages.some((m) => m.request_seq === 9999));
+      assert.ok(result.messages.some((m) => m.event === "stopped"), "the game was stopped");
+      assert.ok(result.messages.filter((m) => m.success === true).length > 100, "many of the requests were valid enough to work");
       assert.deepStrictEqual(result.faults, [], "standard output holds only frames");
       assert.ok(result.exit.signal === null, `ended by signal ${result.exit.signal}`);
       assert.ok(!/AddressSanitizer|runtime error:/.test(result.stderr), result.stderr.slice(0, 2000));
