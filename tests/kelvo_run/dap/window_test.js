@@ -106,6 +106,13 @@ async function main() {
     // A touch played by hand stops at its frame; going back replays the input played so far,
     // so going forward again meets the same touch on the same frame.
     await s.ok("continue", { threadId: 1 });
+    // Running again, a pause mark in the title goes (one outside the device's pixels may stay
+    // as a status line).
+    const unmarked = () => {
+      const title = tool("xdotool", ["getwindowname", window], env).stdout;
+      return !/paus/i.test(title) || `title "${title}"`;
+    };
+    await until(unmarked, "running again, the title is not marked paused");
     tool("xdotool", ["mousemove", "--window", window, "123", "45", "click", "1"], env);
     const byHand = await s.stopped("breakpoint");
     const touchedAt = async (st) => (await s.evaluate("event.x .. ',' .. event.y", st.stack[0].id, "watch")).result;
