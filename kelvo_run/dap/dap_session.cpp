@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "kelvo_run/command_line.h"
@@ -27,6 +30,7 @@ constexpr std::chrono::milliseconds WINDOW_WAIT{15};
 // Requests that change what a replay must repeat, at a stop and while running.
 bool repeated_at_stop(const std::string& command) {
     return command == "setBreakpoints" || command == "setExceptionBreakpoints" ||
+           command == "setFunctionBreakpoints" ||
            command == "scopes" || command == "variables" || command == "evaluate" ||
            command == "setVariable" || command == "continue" || command == "next" ||
            command == "stepIn" || command == "stepOut";
@@ -34,6 +38,7 @@ bool repeated_at_stop(const std::string& command) {
 
 bool repeated_while_running(const std::string& command) {
     return command == "setBreakpoints" || command == "setExceptionBreakpoints" ||
+           command == "setFunctionBreakpoints" ||
            command == "pause";
 }
 
@@ -207,7 +212,8 @@ void DapSession::handle_request(const json& request, Where where) {
     json arguments = request.contains("arguments") && request["arguments"].is_object()
                          ? request["arguments"]
                          : json::object();
-    if (where != Where::REPLAY && (command == "setBreakpoints" || command == "setExceptionBreakpoints")) {
+    if (where != Where::REPLAY && (command == "setBreakpoints" || command == "setExceptionBreakpoints" ||
+                                   command == "setFunctionBreakpoints")) {
         std::string key = command;
         if (command == "setBreakpoints" && arguments.contains("source") && arguments["source"].is_object())
             key += " " + string_argument(arguments["source"], "path");
@@ -224,7 +230,8 @@ void DapSession::handle_request(const json& request, Where where) {
         repeated_while_running(command) && command != "pause")
         running_actions.push_back(RunningAction{stops_passed, frame_now(), request});
     if (phase == Phase::CONFIGURING && (command == "setBreakpoints" ||
-                                        command == "setExceptionBreakpoints"))
+                                        command == "setExceptionBreakpoints" ||
+                                        command == "setFunctionBreakpoints"))
         initial_breakpoints.push_back(request);
 
     try {
@@ -245,7 +252,7 @@ void DapSession::handle_request(const json& request, Where where) {
             set_exception_breakpoints(arguments);
             respond(request, {{"breakpoints", json::array()}});
         } else if (command == "setFunctionBreakpoints") {
-            throw DapError("kelvo_run: function breakpoints are not supported");
+            respond(request, set_function_breakpoints(arguments));
         } else if (command == "threads") {
             respond(request, {{"threads", {{{"id", 1}, {"name", game_name()}}}}});
         } else if (command == "stackTrace" || command == "scopes" || command == "variables" ||
@@ -331,6 +338,7 @@ void DapSession::initialize(const json& request) {
                       {"supportsLogPoints", true},
                       {"supportsEvaluateForHovers", true},
                       {"supportsSetVariable", true},
+                      {"supportsFunctionBreakpoints", true},
                       {"supportsStepBack", true},
                       {"supportsTerminateRequest", true},
                       {"exceptionBreakpointFilters",
@@ -466,7 +474,8 @@ json DapSession::set_breakpoints(const json& arguments) {
         std::vector<LineBreakpoint> usable;
         for (size_t i = 0; i < requested.size(); ++i)
             if (problems[i].empty()) usable.push_back(requested[i]);
-        usable = debugger->set_breakpoints(options.game, usable);
+        line_breakpoints = usable;
+        usable = place_breakpoints(false);
         size_t next = 0;
         for (size_t i = 0; i < requested.size(); ++i)
             placed.push_back(problems[i].empty() ? usable[next++] : requested[i]);
@@ -489,6 +498,88 @@ json DapSession::set_breakpoints(const json& arguments) {
         else if (!breakpoint.message.empty())
             item["message"] = breakpoint.message;
         if (!path.empty()) item["source"] = {{"path", path}};
+        list.push_back(item);
+    }
+    return {{"breakpoints", list}};
+}
+
+std::vector<LineBreakpoint> DapSession::place_breakpoints(bool functions) {
+    // Both kinds are lines to the debugger: the line ones first, then the functions' first
+    // lines of code.
+    std::vector<LineBreakpoint> all = line_breakpoints;
+    all.insert(all.end(), function_breakpoints.begin(), function_breakpoints.end());
+    std::vector<LineBreakpoint> placed = debugger->set_breakpoints(options.game, all);
+    if (functions)
+        return std::vector<LineBreakpoint>(placed.begin() + long(line_breakpoints.size()), placed.end());
+    placed.resize(line_breakpoints.size());
+    return placed;
+}
+
+namespace {
+
+// The line where a function called `name` (global, dotted or local) is defined in the source,
+// or 0.
+int definition_line(const std::string& path, const std::string& name) {
+    std::ifstream file(path);
+    std::string text;
+    int number = 0;
+    const std::string forms[] = {"function " + name + "(", "function " + name + " (",
+                                 name + " = function", name + "=function"};
+    while (std::getline(file, text)) {
+        ++number;
+        for (const std::string& form : forms) {
+            const size_t at = text.find(form);
+            // The name on its own, not the end of a longer one.
+            if (at == std::string::npos) continue;
+            const size_t start = form[0] == 'f' ? at + 9 : at;
+            if (start > 0 && (isalnum(static_cast<unsigned char>(text[start - 1])) ||
+                              text[start - 1] == '_' || text[start - 1] == '.'))
+                continue;
+            return number;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+json DapSession::set_function_breakpoints(const json& arguments) {
+    const json wanted = arguments.value("breakpoints", json::array());
+    if (!wanted.is_array()) throw DapError("setFunctionBreakpoints: 'breakpoints' must be a list");
+    function_breakpoints.clear();
+    std::vector<std::string> names;
+    std::vector<bool> found;
+    for (const json& item : wanted) {
+        const std::string name = item.is_object() ? string_argument(item, "name") : "";
+        const int line = is_script_path(options.game) && !name.empty()
+                             ? definition_line(options.game, name)
+                             : 0;
+        names.push_back(name);
+        found.push_back(line > 0);
+        if (line == 0) continue;
+        LineBreakpoint breakpoint;
+        // The body's first line of code, after the header.
+        breakpoint.requested_line = line + 1;
+        breakpoint.condition = string_argument(item, "condition");
+        const std::string hits = trimmed(string_argument(item, "hitCondition"));
+        if (!hits.empty() && std::all_of(hits.begin(), hits.end(), ::isdigit))
+            breakpoint.hit_target = std::stoll(hits);
+        function_breakpoints.push_back(breakpoint);
+    }
+    const std::vector<LineBreakpoint> placed = place_breakpoints(true);
+    json list = json::array();
+    static int64_t next_id = 100000;
+    size_t next = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        json item = {{"id", next_id++}, {"verified", false}};
+        if (!found[i]) {
+            item["message"] = "no function '" + names[i] + "' is defined in the game's script";
+        } else {
+            const LineBreakpoint& breakpoint = placed[next++];
+            item["verified"] = breakpoint.verified;
+            item["line"] = breakpoint.line;
+            item["source"] = {{"path", options.game}};
+        }
         list.push_back(item);
     }
     return {{"breakpoints", list}};
@@ -817,6 +908,8 @@ void DapSession::replay(const Target& target) {
     }
     run->set_captures_written(false);
     // The breakpoints as they were when the run began.
+    line_breakpoints.clear();
+    function_breakpoints.clear();
     debugger->set_breakpoints(options.game, {});
     debugger->set_break_on_error(false);
     for (const json& request : initial_breakpoints) handle_request(request, Where::REPLAY);

@@ -91,6 +91,9 @@ private:
     void launch(const nlohmann::json& request);
     nlohmann::json set_breakpoints(const nlohmann::json& arguments);
     void set_exception_breakpoints(const nlohmann::json& arguments);
+    nlohmann::json set_function_breakpoints(const nlohmann::json& arguments);
+    // Gives the debugger both kinds; what became of the line ones (or the function ones).
+    std::vector<LineBreakpoint> place_breakpoints(bool functions);
     bool resume_request(const std::string& command);
     void go_back(const std::string& command);
     void end_session(bool quit_after);
@@ -152,5 +155,7 @@ private:
     bool collecting_errors = false;
     // The client's latest breakpoints, which hold again after going back.
     std::map<std::string, nlohmann::json> latest_settings;
+    std::vector<LineBreakpoint> line_breakpoints;
+    std::vector<LineBreakpoint> function_breakpoints;  // at each function's first line
     std::string collected_errors;
 };

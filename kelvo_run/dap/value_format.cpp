@@ -173,11 +173,13 @@ std::string quoted_string(const char* text, size_t length) {
 }
 
 std::string format_value(lua_State* L, int index) {
-    lua_checkstack(L, 8);
+    // A preview's entries, each perhaps with its own __tostring call.
+    lua_checkstack(L, 16);
     return plain_value(L, lua_absindex(L, index), 0);
 }
 
 std::string format_key(lua_State* L, int index) {
+    lua_checkstack(L, 16);
     if (lua_type(L, index) == LUA_TSTRING) {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);

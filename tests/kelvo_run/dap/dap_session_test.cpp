@@ -183,3 +183,37 @@ TEST(DapSession, ClientHangingUpEndsTheRun) {
     }
     far_side.join();
 }
+
+// A function breakpoint holds on the first line of the function's body; a name the script
+// does not define is not verified.
+TEST(DapSession, FunctionBreakpointsStopInTheirFunction) {
+    TempDir dir;
+    const std::string path = dir.write("walk.lua", RANDOM_WALK);
+    PipeClient client;
+    json placed, stopped, frames;
+    std::thread far_side([&] {
+        client.request("initialize");
+        client.request("launch", {{"program", path}, {"frames", 3}});
+        placed = client.request("setFunctionBreakpoints",
+                                {{"breakpoints", {{{"name", "update"}}, {{"name", "nosuch"}}}}});
+        client.request("configurationDone");
+        stopped = client.wait_event("stopped");
+        frames = client.request("stackTrace", {{"threadId", 1}});
+        client.request("disconnect");
+        client.hang_up();
+    });
+    {
+        DapChannel channel(client.adapter_in(), client.adapter_out());
+        DapSession session(channel, nullptr);
+        session.serve();
+    }
+    far_side.join();
+    const json list = placed["body"]["breakpoints"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["verified"], true);
+    EXPECT_EQ(list[0]["line"], 4);
+    EXPECT_EQ(list[1]["verified"], false);
+    EXPECT_EQ(stopped["body"]["description"], "frame 1");
+    EXPECT_EQ(frames["body"]["stackFrames"][0]["name"], "update");
+    EXPECT_EQ(frames["body"]["stackFrames"][0]["line"], 4);
+}
