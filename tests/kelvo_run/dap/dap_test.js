@@ -52,7 +52,8 @@ async function picture(s, stop) {
     values.push(entry);
   }
   const globals = {};
-  for (const name of ["score", "marker", "rolled"]) {
+  // rolled comes from the seeded random source, order from the order pairs visits keys in.
+  for (const name of ["score", "marker", "rolled", "order"]) {
     const r = await s.request("evaluate", { expression: name, frameId: stop.stack[0].id, context: "watch" });
     globals[name] = r.success ? r.body.result : "(error)";
   }
