@@ -87,6 +87,10 @@ list(FILTER lua_c_sources EXCLUDE REGEX "/(lua|luac)\\.c$")
 add_library(lua32 STATIC ${lua_c_sources})
 target_include_directories(lua32 SYSTEM PUBLIC "${LUA_SOURCE_DIR}/src" "${lua_generated_dir}")
 target_compile_definitions(lua32 PRIVATE LUA_COMPAT_5_3 LUA_USE_LINUX)
+# One seed for every state's string hashes (Lua draws it from the clock and addresses), so that
+# `pairs` visits a table's keys in the same order in every run: a run replayed from its start
+# (kelvo_run --dap going back) makes the same choices. A function-like macro: a raw option.
+target_compile_options(lua32 PRIVATE "-Dluai_makeseed(L)=0x6b656c76u")
 # Times scripts with a count hook and clock reads instead of a timer signal (automatic under
 # Emscripten); lets the fallback be built and tested natively.
 option(KELVO_BUDGET_POLL "Time scripts by polling the clock instead of a timer signal" OFF)

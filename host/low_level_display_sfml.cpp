@@ -168,3 +168,7 @@ void LowLevelDisplaySFML::close() {
 void LowLevelDisplaySFML::wait_frame() {
     sf::sleep(sf::milliseconds(16));
 }
+
+void LowLevelDisplaySFML::set_title(const std::string& title) {
+    window.setTitle(sf::String::fromUtf8(title.begin(), title.end()));
+}

@@ -39,6 +39,8 @@ public:
     void refresh();
     bool isOpen() const;
     void close();
+    // Replaces the window's title (UTF-8).
+    void set_title(const std::string& title);
     // The fixed pause after each frame's work (16 ms); not shortened by the time the frame took.
     void wait_frame();
 

@@ -50,6 +50,7 @@ OPTIONS
     --window      Show the run in the emulator's window and play it by hand (below).
     --watch       With --window and a script GAME: reload the script whenever it is saved.
     --record FILE With --window: write what was played as an input file that replays it.
+    --dap         Serve a debugger (below) on standard input and output.
     -h, --help    Print this page and exit.
     --version     Print the version and exit.
 
@@ -107,6 +108,30 @@ WINDOW MODE
     So a script can be edited with its game in a window beside the editor, and what was
     played kept for a bug report:
         build/kelvo_run --window --watch --record played.txt my_game.lua
+
+DEBUGGING
+    kelvo_run --dap speaks the Debug Adapter Protocol on standard input and output, for
+    VS Code (editors/vscode), Neovim's nvim-dap and every other client of the protocol. The
+    client's launch request names the run; its arguments are those of the command line:
+        program       GAME: a .lua path or a built-in game's name (required)
+        input         an input file, as --input
+        frames        as --frames
+        seed          as --seed
+        scale         as --scale
+        window        true: the emulator's window, as --window (default false: headless)
+        watch         with window: reload the script when it is saved, as --watch; the
+                      breakpoints stay
+        stopOnEntry   true: stop before the script's top level runs
+        cwd           the folder the run starts in (relative paths are read from it)
+    A bad argument or a missing program fails the launch with the message kelvo_run would
+    print. Breakpoints (with conditions, hit counts and log messages), stops on script errors
+    (the exception filter "error"), stepping, pausing (also in an endless loop), the frames'
+    variables and tables, evaluation and setting of variables are offered; the script's
+    one-second budget stands still while it is stopped. Reverse continue and step back replay
+    the run from its start with the same seed and input, silently, to the stop or line
+    before. The games' log and the scripts' print lines come as output events of category
+    stdout, the script errors and diagnostics as stderr; exited carries the exit status a run
+    of kelvo_run would return. Stopped events give the frame number in their description.
 
 OUTPUT
     Games log to standard output. Diagnostics, the scripts' errors among them, go to
@@ -192,6 +217,7 @@ int parse_command_line(int argc, const char* const* argv, RunOptions& options, s
     app.add_flag("--window", options.window);
     app.add_flag("--watch", options.watch);
     app.add_option("--record", options.record_path)->check(file_name());
+    app.add_flag("--dap", options.dap);
     app.add_option("GAME", options.game);
     try {
         app.parse(argc, argv);
@@ -208,6 +234,10 @@ int parse_command_line(int argc, const char* const* argv, RunOptions& options, s
         return 0;
     }
     if (app.count("--frames")) options.frames = frames;
+    if (options.dap && argc != 2) {
+        err << "kelvo_run: --dap takes no other options; the client's launch request gives them (see kelvo_run --help)\n";
+        return 2;
+    }
     if ((options.watch || !options.record_path.empty()) && !options.window) {
         err << "kelvo_run: --watch and --record need --window (see kelvo_run --help)\n";
         return 2;

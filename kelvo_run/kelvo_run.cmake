@@ -8,13 +8,19 @@ find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 # Units ending in _sfml.cpp (a window front end) stay out of the headless core.
 file(GLOB kelvo_run_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(FILTER kelvo_run_sources EXCLUDE REGEX "/kelvo_run/(main|[^/]*_sfml)\\.cpp$")
+# The debug adapter (kelvo_run --dap): its units in a folder of their own, in the core too.
+file(GLOB kelvo_run_dap_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/dap/*.cpp)
+list(APPEND kelvo_run_sources ${kelvo_run_dap_sources})
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)
 add_library(kelvo_run_core STATIC ${kelvo_run_sources})
 target_compile_options(kelvo_run_core PRIVATE -Wall -Wextra)
 target_include_directories(kelvo_run_core PUBLIC ${CLI11_INCLUDE_DIR})
-target_link_libraries(kelvo_run_core PUBLIC kelvo_core PNG::PNG GIF::GIF)
 # --version prints the one project version (project() in the top CMakeLists).
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS KELVO_VERSION="${PROJECT_VERSION}")
+target_link_libraries(kelvo_run_core PUBLIC kelvo_core PNG::PNG GIF::GIF nlohmann_json::nlohmann_json
+                      Threads::Threads)
 
 add_executable(kelvo_run ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_compile_options(kelvo_run PRIVATE -Wall -Wextra)

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "kelvo_run/command_line.h"
+#include "kelvo_run/dap/dap_program.h"
 #include "kelvo_run/run.h"
 #ifdef KELVO_RUN_WINDOW
 #include "kelvo_run/run_window.h"
@@ -13,6 +14,13 @@ int main(int argc, char** argv) {
     RunOptions options;
     const int status = parse_command_line(argc, argv, options, std::cout, std::cerr);
     if (status >= 0) return status;
+    if (options.dap) {
+#ifdef KELVO_RUN_WINDOW
+        return serve_dap(open_dap_window);
+#else
+        return serve_dap(nullptr);
+#endif
+    }
     if (options.window && !options.list) {
 #ifdef KELVO_RUN_WINDOW
         return run_in_window(options, std::cout, std::cerr);

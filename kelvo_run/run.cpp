@@ -191,8 +191,17 @@ bool Run::register_games() {
         }
         registrar(found->name, found->description, found->factory);
     }
-    start_game();
+    if (hold_start)
+        game_held = true;
+    else
+        start_game();
     return true;
+}
+
+void Run::start_held_game() {
+    if (!game_held) return;
+    game_held = false;
+    if (!options.game.empty()) start_game();
 }
 
 void Run::start_game() {
@@ -264,7 +273,7 @@ void Run::take_shot(const InputLine& line) {
     std::string error;
     Picture picture =
         capture_framebuffer(device_owner->framebuffer, WIDTH, HEIGHT, options.scale);
-    if (!write_png(line.path, picture, error)) {
+    if (captures_written && !write_png(line.path, picture, error)) {
         err << where(line) << ": " << error << "\n";
         output_failed = true;
     }
@@ -295,6 +304,7 @@ void Run::check_expectation(const InputLine& line) {
         return;
     }
     ++failed;
+    if (!captures_written) return;
     err << where(line) << ": frame " << frame << " differs from " << line.path << " in "
         << differing << (differing == 1 ? " pixel" : " pixels") << " (first at "
         << first % size_t(seen.width) << "," << first / size_t(seen.width) << ")\n";

@@ -45,6 +45,15 @@ public:
     // afresh (after an edit, say); without a game named, back to the menu.
     void restart_game();
 
+    // Before begin(): begin() leaves the game unstarted until start_held_game(), so that a
+    // debugger can be ready before the script's top level runs.
+    void hold_game_start() { hold_start = true; }
+    void start_held_game();
+    // While off, shots and the pictures of failed expectations are not written, and nothing
+    // is reported, though expectations are still counted (a debugger's replay of frames
+    // already run).
+    void set_captures_written(bool on) { captures_written = on; }
+
     // Called after each frame is drawn, before its shots and expectations are taken.
     std::function<void(int64_t frame, const uint8_t* framebuffer)> after_frame;
 
@@ -90,6 +99,9 @@ private:
     int64_t frame = 0;
     int64_t limit = 1;
     bool over = false;
+    bool hold_start = false;
+    bool game_held = false;
+    bool captures_written = true;
     bool output_failed = false;
     int64_t passed = 0;
     int64_t failed = 0;

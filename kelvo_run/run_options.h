@@ -25,4 +25,5 @@ struct RunOptions {
     bool window = false;
     bool watch = false;       // reload the script GAME when it is saved
     std::string record_path;  // write what was played as an input file
+    bool dap = false;         // serve a debugger client (the Debug Adapter Protocol)
 };

@@ -51,6 +51,7 @@ int fetch_global(lua_State* L) {
 uint64_t logged_errors = 0;
 void (*error_listener)(const char* line) = nullptr;
 bool listener_replaces_log = false;
+const LuaGame::Observer* observer = nullptr;
 
 // Error lines are logged like every line of the host, and also (or instead) handed to the
 // listener.
@@ -70,6 +71,10 @@ void LuaGame::set_error_listener(void (*listener)(const char* line), bool instea
     listener_replaces_log = instead_of_log;
 }
 
+void LuaGame::set_observer(const Observer* new_observer) {
+    observer = new_observer;
+}
+
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
     : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
@@ -78,6 +83,7 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
         log_error_line("LuaGame: " + error_message);
         return;
     }
+    if (observer && observer->attached) observer->attached(*this, observer->data);
     const uint64_t errors_before = logged_errors;
     loaded = load_script();
     // A script that did not load is one error, whether or not an error line came first.
@@ -89,6 +95,7 @@ LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
 }
 
 LuaGame::~LuaGame() {
+    if (lua_state && observer && observer->detaching) observer->detaching(*this, observer->data);
     if (lua_state) close_limited_state(lua_state);
 }
 
@@ -126,7 +133,7 @@ bool LuaGame::load_script() {
         return false;
     }
     begin_script_call(lua_state);
-    const int status = lua_pcall(lua_state, 0, 0, 0);
+    const int status = protected_call(0, 0);
     end_script_call(lua_state);
     if (status != LUA_OK) {
         report_error("execute script");
@@ -175,9 +182,20 @@ void LuaGame::on_warning(void* game_pointer, const char* piece, int to_be_contin
     }
 }
 
+int LuaGame::protected_call(int nargs, int nresults) {
+    if (!observer || !observer->message_handler) return lua_pcall(lua_state, nargs, nresults, 0);
+    // The handler goes below the function, and away again after the call.
+    const int handler = lua_gettop(lua_state) - nargs;
+    lua_pushcfunction(lua_state, observer->message_handler);
+    lua_insert(lua_state, handler);
+    const int status = lua_pcall(lua_state, nargs, nresults, handler);
+    lua_remove(lua_state, handler);
+    return status;
+}
+
 bool LuaGame::call_lua_function(const char* name, int nargs, int nresults) {
     begin_script_call(lua_state);
-    const int status = lua_pcall(lua_state, nargs, nresults, 0);
+    const int status = protected_call(nargs, nresults);
     end_script_call(lua_state);
     if (status == LUA_OK) return true;
     report_error(name);

@@ -6,6 +6,7 @@
 #include "lua/script_limits.h"
 
 struct lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
 
 // A game whose logic is one Lua script. The constructor creates a fresh interpreter, installs
 // the script API and runs the script; init, update and draw then reach the script's global
@@ -47,6 +48,19 @@ public:
     static void set_error_listener(void (*listener)(const char* line),
                                    bool instead_of_log = false);
 
+    // A debugger's view of the script states: `attached` right after a state is set up, before
+    // the script's top level runs; `detaching` before it closes. `message_handler`, when set,
+    // is the message handler of every call into the script (the top level and the callbacks):
+    // it sees the stack where the error was raised and must return the error value unchanged.
+    struct Observer {
+        void (*attached)(LuaGame& game, void* data) = nullptr;
+        void (*detaching)(LuaGame& game, void* data) = nullptr;
+        lua_CFunction message_handler = nullptr;
+        void* data = nullptr;
+    };
+    // Null: none. The observer must outlive every game made while it is set.
+    static void set_observer(const Observer* observer);
+
 private:
     bool create_state();
     bool load_script();
@@ -54,6 +68,7 @@ private:
     // reports it under that name, pushes nothing and returns LUA_TNONE.
     int fetch_callback(const char* name);
     bool call_lua_function(const char* name, int nargs, int nresults);
+    int protected_call(int nargs, int nresults);
     void report_error(const char* phase);
     void log_error(const char* phase, const char* text);
     static void on_warning(void* game, const char* piece, int to_be_continued);

@@ -108,17 +108,27 @@ bool time_is_up() {
     abort();  // lua_error does not return
 }
 
-void time_hook(lua_State* L, lua_Debug*) {
+void time_hook(lua_State* L, lua_Debug* ar) {
+    const ScriptLimits* limits = limits_of(L);
+    // A debugger's line, call and return events, while this hook keeps the time.
+    if (ar->event != LUA_HOOKCOUNT) {
+        if (limits->debug_hook) limits->debug_hook(L, ar);
+        return;
+    }
     if (time_is_up()) raise_time_error(L);
     if (polling) {
         // A thread that overran in an earlier call is back to the normal interval.
-        if (lua_gethookcount(L) != CHECK_INTERVAL)
-            lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
+        if (lua_gethookcount(L) != CHECK_INTERVAL ||
+            lua_gethookmask(L) != (LUA_MASKCOUNT | limits->debug_mask))
+            lua_sethook(L, time_hook, LUA_MASKCOUNT | limits->debug_mask, CHECK_INTERVAL);
+        // Also a debugger's chance to look at requests, as it has no count hook of its own.
+        if (limits->debug_hook) limits->debug_hook(L, ar);
         return;
     }
-    // Left from a call that overran; this one has time, so the thread runs free again. The
-    // timer may fire while the hook is being removed: then it goes back on.
-    lua_sethook(L, nullptr, 0, 0);
+    // Left from a call that overran; this one has time, so the thread runs free again (or
+    // under the debugger's hook). The timer may fire while the hook is being replaced: then
+    // it goes back on.
+    lua_sethook(L, limits->debug_hook, limits->debug_mask, limits->debug_count);
     if (lua_budgetspent) lua_sethook(L, time_hook, SPENT_MASK, 1);
 }
 
@@ -231,9 +241,10 @@ void disarm_timer() {}
 
 #endif
 
-void start_budget(lua_State* L, ScriptLimits* limits, bool closing) {
+void start_budget(lua_State* L, ScriptLimits* limits, bool closing,
+                  std::chrono::steady_clock::duration time) {
     limits->enforce_memory = true;
-    limits->deadline = std::chrono::steady_clock::now() + limits->time_limit;
+    limits->deadline = std::chrono::steady_clock::now() + time;
     running_limits = limits;
     lua_budgetspent = 0;
     // No coroutine runs between calls; an entry left by a resume that unwound past its own
@@ -245,9 +256,9 @@ void start_budget(lua_State* L, ScriptLimits* limits, bool closing) {
     // hold it: a count hook keeps its time instead.
     polling = closing || !timer;
     hooked_state = closing ? nullptr : L;
-    if (polling) lua_sethook(L, time_hook, LUA_MASKCOUNT, CHECK_INTERVAL);
+    if (polling) lua_sethook(L, time_hook, LUA_MASKCOUNT | limits->debug_mask, CHECK_INTERVAL);
     budget_running = 1;
-    if (timer) arm_timer(limits->time_limit);
+    if (timer) arm_timer(time);
     // The collector's atomic step waits for a call with time (the convergence of weak-keyed
     // tables in it may take long); a step put off between calls is taken now.
     if (!closing) lua_budgetbegincall(L);
@@ -301,7 +312,7 @@ lua_State* new_limited_state(ScriptLimits* limits) {
 }
 
 void begin_script_call(lua_State* L) {
-    if (call_depth++ == 0) start_budget(L, limits_of(L), false);
+    if (call_depth++ == 0) start_budget(L, limits_of(L), false, limits_of(L)->time_limit);
 }
 
 void end_script_call(lua_State* L) {
@@ -311,8 +322,77 @@ void end_script_call(lua_State* L) {
 void close_limited_state(lua_State* L) {
     ScriptLimits* limits = limits_of(L);
     const bool owner = call_depth++ == 0;
-    if (owner) start_budget(L, limits, true);
+    if (owner) start_budget(L, limits, true, limits->time_limit);
     lua_close(L);
     --call_depth;
     if (owner) finish_budget(limits);
+}
+
+void set_debug_hook(lua_State* L, ScriptHook hook, int mask, int count) {
+    ScriptLimits* limits = limits_of(L);
+    limits->debug_hook = hook;
+    limits->debug_mask = hook ? mask : 0;
+    limits->debug_count = hook ? count : 0;
+    if (lua_gethook(L) == time_hook) {
+        // Keeping time: polling, or the time is up. The budget's hook forwards the events.
+        if (lua_gethookmask(L) != SPENT_MASK || lua_gethookcount(L) != 1)
+            lua_sethook(L, time_hook, LUA_MASKCOUNT | limits->debug_mask, CHECK_INTERVAL);
+        return;
+    }
+    lua_sethook(L, limits->debug_hook, limits->debug_mask, limits->debug_count);
+}
+
+namespace {
+
+// The call held by suspend_script_budget.
+struct SuspendedCall {
+    bool held = false;
+    std::chrono::steady_clock::duration left{};
+    int depth = 0;
+    lua_State* main_thread = nullptr;
+    ScriptLimits* limits = nullptr;
+    bool polling = false;
+    bool spent = false;
+    sig_atomic_t chain_depth = 0;
+    lua_State* chain[LUA_BUDGETCHAIN] = {};
+};
+SuspendedCall suspended;
+
+}  // namespace
+
+void suspend_script_budget() {
+    if (suspended.held || !budget_running || call_depth == 0) return;
+    SuspendedCall& s = suspended;
+    s.held = true;
+    s.left = std::max(running_limits->deadline - std::chrono::steady_clock::now(),
+                      std::chrono::steady_clock::duration(1));
+    s.depth = call_depth;
+    s.main_thread = hooked_state;
+    s.limits = running_limits;
+    s.polling = polling;
+    s.spent = lua_budgetspent != 0;
+    s.chain_depth = lua_budgetdepth;
+    for (int i = 0; i < LUA_BUDGETCHAIN; ++i) s.chain[i] = lua_budgetchain[i];
+    finish_budget(running_limits);
+    call_depth = 0;
+}
+
+void resume_script_budget() {
+    if (!suspended.held) return;
+    SuspendedCall& s = suspended;
+    s.held = false;
+    call_depth = s.depth;
+    ScriptLimits* limits = s.limits;
+    limits->enforce_memory = true;
+    limits->deadline = std::chrono::steady_clock::now() + s.left;
+    running_limits = limits;
+    lua_budgetspent = s.spent ? 1 : 0;
+    lua_budgetdepth = s.chain_depth;
+    for (int i = 0; i < LUA_BUDGETCHAIN; ++i) lua_budgetchain[i] = s.chain[i];
+    hooked_state = s.main_thread;
+    const bool timer = have_timer();
+    polling = s.polling;
+    budget_running = 1;
+    if (timer && !s.polling) arm_timer(s.left);
+    if (s.spent) hook_running_threads();
 }

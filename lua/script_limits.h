@@ -3,6 +3,8 @@
 #include <cstddef>
 
 struct lua_State;
+struct lua_Debug;
+using ScriptHook = void (*)(lua_State* L, lua_Debug* ar);
 
 // Per-state budgets that keep a script from hanging or exhausting the emulator. The memory
 // budget is only enforced while script code runs, so the host's own small allocations around
@@ -29,6 +31,12 @@ struct ScriptLimits {
     // while no script has had the registry in hand (until then its entry cannot have changed).
     void* api_game = nullptr;
     bool registry_exposed = false;
+
+    // A debugger's hook on the script's threads (set_debug_hook). The budget's own hook,
+    // once set on a call that overran, gives the threads back to it.
+    ScriptHook debug_hook = nullptr;
+    int debug_mask = 0;
+    int debug_count = 0;
 };
 
 // The limits of a state made by new_limited_state (also from any of its coroutines): the
@@ -57,6 +65,19 @@ lua_State* new_limited_state(ScriptLimits* limits);
 // atomic step waits for such a call: a step put off between calls is taken at its start.
 void begin_script_call(lua_State* L);
 void end_script_call(lua_State* L);
+
+// Sets a debugger's hook on thread L of a limited state, as lua_sethook would, so that it
+// coexists with the time budget: the budget's hook takes over only when the time is up, and
+// hands back afterwards; where the budget keeps time by a count hook, that one forwards the
+// debugger's events. Threads created from L inherit it.
+void set_debug_hook(lua_State* L, ScriptHook hook, int mask, int count);
+
+// While a debugger holds a running call stopped, its time budget stands still: suspend saves
+// what is left of it and resume gives the call that much again. In between, the bracket is
+// free for calls of their own (a debugger's evaluation), each with a whole budget. Nothing
+// happens when no call is running.
+void suspend_script_budget();
+void resume_script_budget();
 
 // Closes the state within one time budget: its finalizers run under it, and those still
 // pending when it is spent are not run.

@@ -83,6 +83,7 @@ TEST(CommandLine, BadUsageIsStatusTwoWithOneClearLine) {
         {{"--window", "--record", ""}, "kelvo_run: --record: needs a file name"},
         {{"--window", "--watch"}, "kelvo_run: --watch needs a script GAME, a path ending in .lua"},
         {{"--window", "--watch", "Tycora"}, "kelvo_run: --watch needs a script GAME, a path ending in .lua"},
+        {{"--dap", "a.lua"}, "kelvo_run: --dap takes no other options; the client's launch request gives them"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -105,7 +106,7 @@ TEST(CommandLine, HelpIsAManualPageThatNamesEveryOption) {
                              "--scale K", "--seed S", "--list", "--quiet", "--stats", "--version",
                              "touch X Y", "key0", "key1", "escape", "close", "shot FILE.png",
                              "expect FILE.png", "WINDOW MODE\n", "--window", "--watch",
-                             "--record FILE"})
+                             "--record FILE", "--dap", "DEBUGGING\n", "stopOnEntry", "cwd"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(parse({"-h"}).out, HELP_TEXT);
 

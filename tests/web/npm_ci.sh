@@ -1,14 +1,16 @@
 #!/bin/sh
-# Installs puppeteer-core from tests/web's lock file into DIR/node_modules, unless the same lock
-# file was installed there before. No browser is downloaded: the system's chromium is used.
-#   tests/web/npm_ci.sh DIR
+# Installs the packages of a lock file into DIR/node_modules with npm ci, unless the same lock file
+# was installed there before. PACKAGE_DIR holds package.json and package-lock.json: tests/web's
+# own (puppeteer-core; no browser is downloaded, the system's chromium is used) unless given.
+#   tests/web/npm_ci.sh DIR [PACKAGE_DIR]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$1
+packages=${2:-$here}
 mkdir -p "$dir"
-if cmp -s "$here/package-lock.json" "$dir/package-lock.json" &&
-   [ -d "$dir/node_modules/puppeteer-core" ]; then
+if cmp -s "$packages/package-lock.json" "$dir/package-lock.json" &&
+   [ -f "$dir/node_modules/.package-lock.json" ]; then
   exit 0
 fi
-cp "$here/package.json" "$here/package-lock.json" "$dir/"
+cp "$packages/package.json" "$packages/package-lock.json" "$dir/"
 (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <streambuf>
+#include <string>
+
+// While it lives, what the process prints through `stdout` (the games' log lines, a script's
+// print) is handed over line by line, synchronously, instead of being written.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(std::function<void(const std::string& line)> on_line);
+    ~StdoutCapture();
+
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+private:
+    static ssize_t write_piece(void* cookie, const char* data, size_t size);
+
+    std::function<void(const std::string& line)> on_line;
+    std::string partial;
+    FILE* saved = nullptr;
+    FILE* capture = nullptr;
+};
+
+// A stream buffer that hands each line written to it over.
+class LineBuffer : public std::streambuf {
+public:
+    explicit LineBuffer(std::function<void(const std::string& line)> on_line)
+        : on_line(std::move(on_line)) {}
+    ~LineBuffer() override;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* data, std::streamsize size) override;
+
+private:
+    std::function<void(const std::string& line)> on_line;
+    std::string partial;
+};
