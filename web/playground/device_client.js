@@ -14,7 +14,7 @@ export const HEIGHT = 300;
 const STUCK_MS = 150;
 
 export class DeviceClient {
-  // listeners: onFrame(pixels), onScriptError(line), onGif({ name, bytes }), onProgress(frames),
+  // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line), onGif({ name, bytes }), onProgress(frames),
   // onFailure(text), onRestart() (a recording in the replaced worker is lost).
   constructor({ seed, listeners }) {
     this.seed = seed;
@@ -141,9 +141,9 @@ export class DeviceClient {
         return;
     }
     if (!message.reply) return;
-    this.unanswered.shift();
+    const asked = this.unanswered.shift();
     this.framesRun = message.framesRun;
-    if (message.pixels) this.listeners.onFrame(new Uint8ClampedArray(message.pixels));
+    if (message.pixels) this.listeners.onFrame(new Uint8ClampedArray(message.pixels), asked);
     if (message.type === "recording" && !message.started) {
       this.recording = false;
       this.listeners.onGif({ name: "", bytes: null });

@@ -22,6 +22,8 @@ const recordButton = document.getElementById("record");
 const exampleList = document.getElementById("examples");
 const gifLink = document.getElementById("gif-link");
 let editor = null;
+// When pictures were drawn (performance.now()), for the benchmark.
+const drawn = { first: null, lastRun: null, count: 0 };
 
 // "?seed=S" seeds every run as on the player page; anything else there is ignored.
 function seedFromAddress() {
@@ -59,8 +61,12 @@ function storeText(text) {
 const device = new DeviceClient({
   seed: seedFromAddress(),
   listeners: {
-    onFrame(pixels) {
+    onFrame(pixels, request) {
       screen.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+      const now = performance.now();
+      if (drawn.first === null) drawn.first = now;
+      if (request === "run") drawn.lastRun = now;
+      ++drawn.count;
     },
     onScriptError(line) {
       showError(line);
@@ -237,5 +243,11 @@ window.kelvoPlayground = {
   idle: () => device.idle(),
   framesRun: () => device.framesRun,
   text: () => editorText(editor),
+  // Replaces the editor's text, as opening an example does (without running it).
+  setText: (text) => setEditorText(editor, text),
+  // performance.now() when the first picture and the last run's first picture were drawn.
+  firstFrameAt: () => drawn.first,
+  lastRunFrameAt: () => drawn.lastRun,
+  framesDrawn: () => drawn.count,
   started: start(),
 };
