@@ -7,11 +7,12 @@ const WORKER = "playground-device.js";
 const WASM = "playground-device.wasm";
 export const WIDTH = 400;
 export const HEIGHT = 300;
-// A run asked for waits this long for the device to finish what it does; a device still busy
-// then (a script stuck in a callback) is replaced by a new worker. Measured from the request,
-// not from what was asked before: under a flood of input events the page may read the
-// device's answers late.
+// A device that has been working on one request this long when a run is asked for (a script
+// stuck in a callback) is replaced by a new worker. Measured from when the page heard that the
+// device began, so answers that are only slow to arrive (a busy machine, a flood of input
+// events) never count as stuck.
 const STUCK_MS = 150;
+const STUCK_POLL_MS = 10;
 
 export class DeviceClient {
   // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line),
@@ -66,6 +67,7 @@ export class DeviceClient {
                      () => {});
     this.worker = worker;
     this.ready = false;
+    this.beganAt = null;  // when the device was heard to begin its current request
     this.unanswered = [];
   }
 
@@ -83,21 +85,21 @@ export class DeviceClient {
     return this.runStarted;
   }
 
-  // Resolves true once the device is idle, false if it is still busy after `ms`.
-  idleWithin(ms) {
-    if (!this.busy()) return Promise.resolve(true);
+  // Resolves false once the device is idle, true once it is stuck.
+  stuck() {
     return new Promise((resolve) => {
-      const timer = setTimeout(() => resolve(false), ms);
-      this.idleWaiters.push(() => {
-        clearTimeout(timer);
-        resolve(true);
-      });
+      const look = () => {
+        if (!this.busy()) resolve(false);
+        else if (this.beganAt !== null && performance.now() - this.beganAt >= STUCK_MS) resolve(true);
+        else setTimeout(look, STUCK_POLL_MS);
+      };
+      look();
     });
   }
 
   async startRun(bytes, number) {
     // A worker still starting up is not stuck: what it was asked waits in it.
-    if (this.ready && !(await this.idleWithin(STUCK_MS))) {
+    if (this.ready && (await this.stuck())) {
       this.worker.terminate();
       this.settleWaiters();
       if (this.recording) {
@@ -148,9 +150,13 @@ export class DeviceClient {
       case "ready":
         this.ready = true;
         return;
+      case "began":
+        this.beganAt = performance.now();
+        return;
     }
     if (!message.reply) return;
     const asked = this.unanswered.shift();
+    this.beganAt = null;
     this.framesRun = message.framesRun;
     if (message.pixels) this.listeners.onFrame(new Uint8ClampedArray(message.pixels), asked);
     if (message.type === "recording" && !message.started) {
