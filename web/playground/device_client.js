@@ -4,7 +4,6 @@
 // run is asked for, so a script in an endless loop is left at once.
 
 const WORKER = "playground-device.js";
-const WASM = "playground-device.wasm";
 export const WIDTH = 400;
 export const HEIGHT = 300;
 // A device that has been working on one request this long when a run is asked for (a script
@@ -18,7 +17,9 @@ export class DeviceClient {
   // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line),
   // onGif({ name, bytes, failed }) (bytes null: nothing recorded), onProgress(frames),
   // onFailure(text), onRestart() (a recording in the replaced worker is lost).
-  constructor({ seed, listeners }) {
+  // boot: the first worker and the module's compilation, begun by the page before its script
+  // loaded (playground.html).
+  constructor({ seed, listeners, boot }) {
     this.seed = seed;
     this.listeners = listeners;
     this.worker = null;
@@ -30,14 +31,9 @@ export class DeviceClient {
     this.runs = 0;
     this.lastRefresh = -1;  // the time of the last display refresh sent
     this.runStarted = Promise.resolve();  // the last run, until its request is sent
-    this.module = fetch(WASM)
-      .then((response) => {
-        if (!response.ok) throw new Error(`${WASM}: ${response.status} ${response.statusText}`);
-        return response.arrayBuffer();
-      })
-      .then((bytes) => WebAssembly.compile(bytes));
+    this.module = boot.module;
     this.module.catch((error) => listeners.onFailure(`The device stopped: ${error.message}`));
-    this.start();
+    this.start(boot.worker);
   }
 
   busy() {
@@ -56,8 +52,7 @@ export class DeviceClient {
 
   // A new worker; it starts up while the module compiles, and what is asked of it meanwhile
   // waits in it until it is ready.
-  start() {
-    const worker = new Worker(WORKER);
+  start(worker = new Worker(WORKER)) {
     worker.onmessage = (event) => this.receive(worker, event.data);
     worker.onerror = (event) => {
       event.preventDefault();

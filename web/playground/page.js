@@ -60,6 +60,7 @@ function storeText(text) {
 
 const device = new DeviceClient({
   seed: seedFromAddress(),
+  boot: window.kelvoDeviceBoot,
   listeners: {
     onFrame(pixels, request) {
       screen.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
