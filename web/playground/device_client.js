@@ -22,7 +22,6 @@ export class DeviceClient {
   constructor({ seed, listeners, boot }) {
     this.seed = seed;
     this.listeners = listeners;
-    this.worker = null;
     this.ready = false;  // whether the worker has started up
     this.unanswered = [];  // one entry per unanswered request
     this.idleWaiters = [];
@@ -107,29 +106,26 @@ export class DeviceClient {
   }
 
   refresh(now) {
-    if (!this.worker || this.busy()) return;
+    if (this.busy()) return;
     this.lastRefresh = now;
     this.request({ type: "refresh", now });
   }
 
   key(key) {
-    if (this.worker) this.worker.postMessage({ type: "key", key });
+    this.worker.postMessage({ type: "key", key });
   }
 
   press(x, y, width, height) {
-    if (this.worker) this.worker.postMessage({ type: "press", x, y, width, height });
+    this.worker.postMessage({ type: "press", x, y, width, height });
   }
 
-  // False when there is no device to record yet.
   startRecording() {
-    if (!this.worker) return false;
     this.recording = true;
     this.request({ type: "record" });
-    return true;
   }
 
   stopRecording() {
-    if (this.worker) this.request({ type: "stop" });
+    this.request({ type: "stop" });
   }
 
   receive(worker, message) {

@@ -119,8 +119,9 @@ function toggleRecording() {
   if (device.recording) {
     recordButton.disabled = true;
     device.stopRecording();
-  } else if (device.startRecording()) {
+  } else {
     recordButton.textContent = "Stop recording (0 s)";
+    device.startRecording();
   }
 }
 
