@@ -31,8 +31,17 @@ export class DeviceClient {
     this.lastRefresh = -1;  // the time of the last display refresh sent
     this.runStarted = Promise.resolve();  // the last run, until its request is sent
     this.module = boot.module;
-    this.module.catch((error) => listeners.onFailure(`The device stopped: ${error.message}`));
-    this.start(boot.worker);
+    this.failure = "";  // why the device cannot start at all
+    this.module.catch((error) => this.fail(error.message));
+    // Without a worker nothing is sent: every request is dropped.
+    this.failed = Boolean(boot.error);
+    if (this.failed) this.fail(boot.error.message);
+    else this.start(boot.worker);
+  }
+
+  fail(why) {
+    this.failure = `The device stopped: ${why}`;
+    this.listeners.onFailure(this.failure);
   }
 
   busy() {
@@ -66,8 +75,13 @@ export class DeviceClient {
   }
 
   request(message) {
+    if (this.failed) return;
     this.unanswered.push(message.type);
     this.worker.postMessage(message);
+  }
+
+  send(message) {
+    if (!this.failed) this.worker.postMessage(message);
   }
 
   // Ends whatever runs and starts `bytes` (the script's UTF-8 text) with a fresh state.
@@ -112,11 +126,11 @@ export class DeviceClient {
   }
 
   key(key) {
-    this.worker.postMessage({ type: "key", key });
+    this.send({ type: "key", key });
   }
 
   press(x, y, width, height) {
-    this.worker.postMessage({ type: "press", x, y, width, height });
+    this.send({ type: "press", x, y, width, height });
   }
 
   startRecording() {
@@ -136,6 +150,7 @@ export class DeviceClient {
         if (message.run === this.runs) this.listeners.onScriptError(message.line);
         return;
       case "abort":
+        // The next run starts a new worker (the aborted one never answers).
         this.listeners.onFailure(`The device stopped: ${message.what}`);
         return;
       case "ready":

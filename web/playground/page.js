@@ -88,7 +88,8 @@ const device = new DeviceClient({
 });
 
 function run() {
-  showError("");
+  // A device that stopped for good keeps saying so.
+  showError(device.failure);
   markErrorLine(editor, null);
   return device.run(encoder.encode(editorText(editor)));
 }
