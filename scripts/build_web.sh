@@ -3,10 +3,13 @@
 #
 #   scripts/build_web.sh [OUT_DIR] [SCRIPT.lua ...]
 #
-# OUT_DIR (default build-web/page) receives index.html, index.js and index.wasm, nothing else;
-# serve it from any static web server. The scripts given (default: games/lua_examples/*.lua)
-# are packed into the page under games/lua_examples/, where discovery finds them. The
-# Emscripten build tree is $KELVO_WEB_BUILD (default build-web/emscripten).
+# OUT_DIR (default build-web/page) receives the player page (index.html, index.js and
+# index.wasm) and beside it the playground page (playground.html and its files, each named
+# playground*); serve it from any static web server. The scripts given (default:
+# games/lua_examples/*.lua) are packed into the player page under games/lua_examples/, where
+# discovery finds them, and are the playground's examples. The Emscripten build tree is
+# $KELVO_WEB_BUILD (default build-web/emscripten); the playground's editor (CodeMirror, from
+# web/playground's lock file) is installed there once and bundled with esbuild.
 set -eu
 me=build_web
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +50,7 @@ done
 
 command -v emcmake >/dev/null 2>&1 ||
   fail "emcmake not found: install Debian's emscripten (scripts/install_deps.sh)"
+command -v npm >/dev/null 2>&1 || fail "npm not found: install it (scripts/install_deps.sh)"
 # Emscripten's own tools need Debian's Node.js modules (acorn) where any Node.js finds them.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 jobs=$(nproc)
@@ -56,7 +60,35 @@ export EMCC_CORES="${EMCC_CORES:-$jobs}"
 configure_and_build() {
   emcmake cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_PROGRAM=OFF \
     -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF "-DKELVO_WEB_SCRIPTS=$scripts" >"$1.log" 2>&1 &&
-    cmake --build "$1" --target kelvo_web -j "$jobs" >>"$1.log" 2>&1
+    cmake --build "$1" --target kelvo_web kelvo_playground_device -j "$jobs" >>"$1.log" 2>&1
+}
+
+# The editor's packages from the lock file, installed again only when it changed.
+playground=$root/web/playground
+node_dir=$build/node
+install_editor() {
+  if cmp -s "$playground/package-lock.json" "$node_dir/package-lock.json" &&
+     [ -x "$node_dir/node_modules/.bin/esbuild" ]; then
+    return 0
+  fi
+  rm -rf "$node_dir"
+  mkdir -p "$node_dir"
+  cp "$playground/package.json" "$playground/package-lock.json" "$node_dir/"
+  (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error) >"$node_dir.log" 2>&1 ||
+    { cat "$node_dir.log" >&2; broke "npm ci of web/playground's packages failed (log: $node_dir.log)"; }
+}
+
+# The page's own script, one file with the editor in it, and the examples beside it.
+bundle_playground() {
+  mkdir -p "$build/playground"
+  NODE_PATH="$node_dir/node_modules" "$node_dir/node_modules/.bin/esbuild" "$playground/page.js" \
+    --bundle --minify --format=iife --target=chrome100,firefox100,safari16 --log-level=warning \
+    --outfile="$build/playground/playground.js" ||
+    broke "bundling the playground failed"
+  # shellcheck disable=SC2086
+  (IFS=';' && set -f && node "$playground/pack_examples.js" \
+    "$build/playground/playground-examples.js" $scripts) ||
+    broke "packing the playground's examples failed"
 }
 
 mkdir -p "$build"
@@ -81,14 +113,25 @@ if ! configure_and_build "$tree"; then
   fi
 fi
 
-# Each file appears whole: copied beside its place, then renamed; the page itself comes last.
+install_editor
+bundle_playground
+
+# Each file appears whole: copied beside its place, then renamed; each page comes last.
 mkdir -p "$out"
-total=0
-for file in index.wasm index.js index.html; do
-  cp "$tree/web/$file" "$out/.$file.tmp"
-  mv "$out/.$file.tmp" "$out/$file"
-  size=$(wc -c <"$out/$file")
+place() {
+  cp "$1/$2" "$out/.$2.tmp"
+  mv "$out/.$2.tmp" "$out/$2"
+  size=$(wc -c <"$out/$2")
   total=$((total + size))
-  printf '%-11s %8d bytes\n' "$file" "$size"
-done
-printf '%-11s %8d bytes (%s)\n' total "$total" "$out"
+  printf '%-24s %8d bytes\n' "$2" "$size"
+}
+total=0
+for file in index.wasm index.js index.html; do place "$tree/web" "$file"; done
+printf '%-24s %8d bytes (%s)\n' "player page" "$total" "$out"
+total=0
+place "$tree/web" playground-device.wasm
+place "$tree/web" playground-device.js
+place "$build/playground" playground-examples.js
+place "$build/playground" playground.js
+place "$playground" playground.html
+printf '%-24s %8d bytes (%s)\n' "playground" "$total" "$out"

@@ -1,6 +1,6 @@
-// The page built from the shipped examples is three files, at most 1.5 MB in all, that work
-// from any folder of a static server, and its menu lists every shipped script. Missing a file,
-// it says so.
+// The player page built from the shipped examples is three files, at most 1.5 MB in all, that
+// work from any folder of a static server, and its menu lists every shipped script. Missing a
+// file, it says so. Beside it lie only the playground's files, each named playground*.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -11,9 +11,11 @@ const LIMIT = 1.5e6;
 
 (async () => {
   const dir = lib.pageDir("shipped");
-  const files = fs.readdirSync(dir).sort();
+  const all = fs.readdirSync(dir).sort();
+  const files = all.filter((file) => !file.startsWith("playground"));
   lib.check(JSON.stringify(files) === JSON.stringify(["index.html", "index.js", "index.wasm"]),
             `the page is ${files.join(", ")}`);
+  lib.check(all.includes("playground.html"), `no playground.html beside the page: ${all.join(", ")}`);
   const total = files.reduce((sum, file) => sum + fs.statSync(path.join(dir, file)).size, 0);
   lib.check(total <= LIMIT, `the page is ${total} bytes, more than ${LIMIT}`);
 
