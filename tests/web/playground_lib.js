@@ -269,8 +269,11 @@ async function checkAlive(page, log, what) {
 // ---- Pages, the browser and its request log ---------------------------------------------------
 
 // Opens the playground at `address` in `context` (a browser or browser context) and waits for
-// its editor and screen. Logs the page's console to `log` and every request to `requests`.
-async function openPlayground(context, address, { log = [], requests = [] } = {}) {
+// its editor and screen. Logs the page's console to `log` and every request it makes.
+// Every request of every page opened, for runPlayground's check.
+const requestLog = [];
+
+async function openPlayground(context, address, { log = [], requests = requestLog } = {}) {
   const page = await context.newPage();
   await page.setViewport({ width: 1700, height: 1000 });
   page.on("console", (message) => log.push(message.text()));
@@ -284,8 +287,8 @@ async function openPlayground(context, address, { log = [], requests = [] } = {}
 
 // Serves every built page, the playground from a folder with a space in its name, starts
 // Chromium unable to resolve any host name (only 127.0.0.1 is reached), and runs
-// body({ browser, url, origin, requests, artifacts }). Afterwards no request may have gone to
-// another origin.
+// body({ browser, url, origin, artifacts }). Afterwards no request of a page opened by
+// openPlayground may have gone to another origin.
 function runPlayground(body) {
   if (spawnSync("sh", ["-c", "command -v convert && command -v identify"]).status !== 0) {
     console.log("playground tests skipped: ImageMagick's convert is missing (scripts/install_deps.sh installs it)");
@@ -296,11 +299,11 @@ function runPlayground(body) {
     lib.check(fs.existsSync(path.join(root, FOLDER, PAGE)), `${path.join(root, FOLDER, PAGE)} was not built`);
     const server = await lib.serve(root);
     const browser = await lib.launchBrowser(["--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]);
-    const requests = [];
+    const requests = requestLog;
     const origin = new URL(server.url).origin;
     try {
       await body({
-        browser, origin, requests, artifacts: lib.artifactsDir(),
+        browser, origin, artifacts: lib.artifactsDir(),
         url: `${server.url}${encodeURIComponent(FOLDER)}/${PAGE}`,
       });
       const elsewhere = requests.filter((url) => !url.startsWith(`${origin}/`) && !/^(data|blob):/.test(url));

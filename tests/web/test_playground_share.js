@@ -60,12 +60,12 @@ async function waitForHashChange(page, before, what) {
   }, () => `${what}: the address stayed ${before}`);
 }
 
-pg.runPlayground(async ({ browser, url, origin, requests, artifacts }) => {
+pg.runPlayground(async ({ browser, url, origin, artifacts }) => {
   const log = [];
   const sharer = await browser.createBrowserContext();
   await sharer.overridePermissions(origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   const seeded = `${url}?seed=${SEED}`;
-  const page = await pg.openPlayground(sharer, seeded, { log, requests });
+  const page = await pg.openPlayground(sharer, seeded, { log });
   const expected = pg.kelvoRun(SHARED, { seed: SEED, keep: artifacts });
   lib.check(pg.kelvoRun(SHARED, { seed: SEED + 1 }).pictures[0].bits !== expected.pictures[0].bits,
             "the shared script's frame does not show the seed");
@@ -95,7 +95,7 @@ pg.runPlayground(async ({ browser, url, origin, requests, artifacts }) => {
 
   // Opened where nothing was edited before: the same text, run, the same frame.
   const other = await browser.createBrowserContext();
-  const opened = await pg.openPlayground(other, address, { log, requests });
+  const opened = await pg.openPlayground(other, address, { log });
   const text = await pg.editorText(opened);
   lib.check(text === SHARED, `the shared address opened ${JSON.stringify(text.slice(0, 80))}`);
   await pg.waitForScreen(opened, expected.pictures[0], "the shared script's frame in a new page", artifacts);
@@ -105,7 +105,7 @@ pg.runPlayground(async ({ browser, url, origin, requests, artifacts }) => {
   while (fragmentOf(Buffer.from(padded)).length % 4 === 0) padded += "-- padding\n";
   const paddedFragment = fragmentOf(Buffer.from(padded));
   const withPadding = await pg.openPlayground(
-    other, `${seeded}#${paddedFragment}${"=".repeat(4 - (paddedFragment.length % 4))}`, { log, requests });
+    other, `${seeded}#${paddedFragment}${"=".repeat(4 - (paddedFragment.length % 4))}`, { log });
   const paddedText = await pg.editorText(withPadding);
   lib.check(paddedText === padded, `a padded fragment opened ${JSON.stringify(paddedText.slice(0, 80))}`);
   await pg.waitForError(withPadding, "", "the padded fragment's script ran");
@@ -122,7 +122,7 @@ pg.runPlayground(async ({ browser, url, origin, requests, artifacts }) => {
     ["a fragment that inflates to 16 MiB", fragmentOf(Buffer.alloc(16 << 20, "-"))],
   ];
   for (const [what, bad] of damaged) {
-    const badPage = await pg.openPlayground(sharer, `${seeded}#${bad}`, { log, requests });
+    const badPage = await pg.openPlayground(sharer, `${seeded}#${bad}`, { log });
     const message = await pg.waitForError(badPage, (shown) => shown !== "", `${what} gave no message`);
     const kept = await pg.editorText(badPage);
     lib.check(kept === SHARED, `${what} (message ${JSON.stringify(message)}): the editor holds ` +
