@@ -66,6 +66,20 @@ const STUCK = [
 ].join("\n");
 const AFTER_STUCK = FIXED.replace('"FIXED"', '"RUN ANSWERED"');
 
+// The hooks the issue names for tests and page scripts, and the player page's link here.
+async function checkHooks(page) {
+  const buttons = await page.evaluate(() => ["run", "share", "record"].map((id) => {
+    const element = document.getElementById(id);
+    return element ? `${element.tagName} ${element.textContent.trim()}` : `no #${id}`;
+  }));
+  lib.check(JSON.stringify(buttons) === JSON.stringify(["BUTTON Run", "BUTTON Share", "BUTTON Record GIF"]),
+            `the buttons are ${buttons.join(", ")}`);
+  const list = await page.evaluate(() => (document.getElementById("examples") || {}).tagName);
+  lib.check(list === "SELECT", `#examples is ${list}`);
+  const player = fs.readFileSync(path.join(lib.pageDir(pg.FOLDER), "index.html"), "utf8");
+  lib.check(/<a [^>]*href="playground\.html"/.test(player), "the player page has no link to playground.html");
+}
+
 async function checkExamples(page) {
   const options = await page.$$eval("#examples option", (list) =>
     list.map((option) => ({ value: option.value, label: option.textContent, disabled: option.disabled })));
@@ -74,8 +88,11 @@ async function checkExamples(page) {
   const choices = options.filter((option) => option.value !== "" && !option.disabled);
   lib.check(choices.length === shipped.size,
             `the example list offers ${choices.length} scripts (${choices.map((o) => o.label)}); ${shipped.size} are shipped`);
-  // A plain load, with nothing in local storage, opens the first example.
+  // A plain load, with nothing in local storage, opens the first example and runs it.
   const first = await pg.editorText(page);
+  await pg.waitFor(async () => ((await pg.screen(page)).bits.includes("1") ? true : undefined),
+                   () => "the first example drew nothing");
+  await pg.waitForError(page, "", "the first example runs without an error");
   const opened = [];
   for (const choice of choices) {
     await page.select("#examples", choice.value);
@@ -105,12 +122,12 @@ async function checkTypedRun(page, artifacts) {
   await pg.waitForScreen(page, expected.pictures[0], "the typed script's first frame", artifacts);
 
   // Still in the editor: these type into it and must not reach the device.
-  const typedMore = `${TYPED}\nx y`;
+  const typedMore = `${TYPED}\n-- x y`;
   await page.keyboard.press("Enter");
-  await page.keyboard.type("x y");
+  await page.keyboard.type("-- x y");
   await page.keyboard.press("Escape");
   let text = await pg.editorText(page);
-  lib.check(text === typedMore, `Enter, "x y" and Escape in the editor made ${JSON.stringify(text.slice(TYPED.length))}`);
+  lib.check(text === typedMore, `Enter, "-- x y" and Escape in the editor made ${JSON.stringify(text.slice(TYPED.length))}`);
 
   // The press gives the device the keyboard; it got none of the keys before it.
   await pg.perform(page, TYPED_EVENTS[0]);
@@ -126,17 +143,23 @@ async function checkTypedRun(page, artifacts) {
   await pg.focusEditor(page);
   await page.keyboard.press("Space");
   await page.keyboard.press("Enter");
-  await page.keyboard.type("z");
+  await page.keyboard.type("-- z");
+  const typedLast = `${typedMore} \n-- z`;
   text = await pg.editorText(page);
-  lib.check(text === `${typedMore} \nz`, `Space, Enter and "z" in the editor made ${JSON.stringify(text.slice(TYPED.length))}`);
+  lib.check(text === typedLast, `Space, Enter and "-- z" in the editor made ${JSON.stringify(text.slice(TYPED.length))}`);
   await pg.perform(page, TYPED_EVENTS[3]);
   await pg.waitForScreen(page, expected.pictures[4], "the frame after the second press (no editor key between)", artifacts);
 
+  // Run starts the script again with a fresh state.
+  await page.click("#run");
+  await pg.waitForScreen(page, expected.pictures[0], "the typed script's first frame, run again", artifacts);
+  await pg.perform(page, TYPED_EVENTS[0]);
+  await pg.waitForScreen(page, expected.pictures[1], "the frame after the press, run again", artifacts);
+
   // Escape on the device ends the game and types nothing.
-  const before = (await pg.screen(page)).bits;
   await page.keyboard.press("Escape");
-  await pg.waitForChange(page, before, "Escape after a press on the screen did not end the game");
-  lib.check((await pg.editorText(page)) === `${typedMore} \nz`, "Escape on the device changed the text");
+  await pg.waitForChange(page, expected.pictures[1].bits, "Escape after a press on the screen did not end the game");
+  lib.check((await pg.editorText(page)) === typedLast, "Escape on the device changed the text");
 }
 
 // A script that fails: the message is one of kelvo_run's error lines for the same text, and
@@ -206,14 +229,15 @@ async function checkStuck(page, artifacts) {
 pg.runPlayground(async ({ browser, url, artifacts }) => {
   const log = [];
   const page = await pg.openPlayground(browser, url, { log });
+  await checkHooks(page);
   await checkExamples(page);
   await checkTypedRun(page, artifacts);
   await checkErrors(page, artifacts);
   await checkStuck(page, artifacts);
   await pg.checkAlive(page, log, "after the stuck script");
 
-  // The last edited text comes back on reload, and runs.
-  await page.reload({ waitUntil: "load" });
+  // The last edited text comes back on a plain load (no fragment), and runs.
+  await page.goto(url, { waitUntil: "load" });
   await page.waitForSelector(".cm-content");
   const back = await pg.editorText(page);
   lib.check(back === AFTER_STUCK, `after a reload the editor holds ${JSON.stringify(back.slice(0, 80))}`);

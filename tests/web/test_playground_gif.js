@@ -60,8 +60,8 @@ async function recordLabel(page) {
   return page.$eval("#record", (button) => button.textContent.trim());
 }
 
-// Presses Record GIF, waits until its label counts seconds, runs `during`, presses it again
-// and waits for the download. Returns the file.
+// Presses Record GIF, waits until its label has counted a second, runs `during`, presses it
+// again and waits for the download. Returns { name, file }.
 async function record(page, downloads, during) {
   lib.check((await recordLabel(page)) === "Record GIF", `the record button says "${await recordLabel(page)}"`);
   await page.click("#record");
@@ -69,10 +69,10 @@ async function record(page, downloads, during) {
     const label = await recordLabel(page);
     return label !== "Record GIF" && /\d/.test(label) ? label : undefined;
   }, () => "while recording, the record button's label shows no seconds");
-  await during();
-  // The seconds count on.
+  // The seconds count on, so frames are being recorded before anything happens.
   await pg.waitFor(async () => ((await recordLabel(page)) !== first ? true : undefined),
                    () => `the record button's label stays "${first}"`);
+  await during();
   const count = downloads.done.length;
   await page.click("#record");
   const done = await pg.waitFor(async () => (downloads.done.length > count ? downloads.done[count] : undefined),
