@@ -69,9 +69,11 @@ export class DeviceClient {
   }
 
   // Ends whatever runs and starts `bytes` (the script's UTF-8 text) with a fresh state.
+  // From the call on, script errors of earlier runs are dropped.
   run(bytes) {
+    const number = ++this.runs;
     // One after another, so that two quick runs never start two workers.
-    this.runStarted = this.runStarted.catch(() => {}).then(() => this.startRun(bytes));
+    this.runStarted = this.runStarted.catch(() => {}).then(() => this.startRun(bytes, number));
     return this.runStarted;
   }
 
@@ -87,7 +89,7 @@ export class DeviceClient {
     });
   }
 
-  async startRun(bytes) {
+  async startRun(bytes, number) {
     await this.module;
     const stuck = this.worker && !(await this.idleWithin(STUCK_MS));
     if (!this.worker || stuck) {
@@ -100,7 +102,7 @@ export class DeviceClient {
       }
       await this.start();
     }
-    this.request({ type: "run", bytes, run: ++this.runs, now: this.lastRefresh });
+    this.request({ type: "run", bytes, run: number, now: this.lastRefresh });
   }
 
   refresh(now) {

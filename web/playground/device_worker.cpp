@@ -126,12 +126,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* playground_game_name() {
     return session->device.launcher.entries().front().name;
 }
 
-// Starts recording the frames run from now on; false (with the reason logged) on failure.
+// Starts recording: the screen as it shows now is the first frame, then each frame run; false
+// (with the reason logged) on failure.
 extern "C" EMSCRIPTEN_KEEPALIVE int playground_record_start() {
     recording = std::make_unique<GifWriter>();
     recorded_frames = 0;
     std::string error;
-    if (recording->open(RECORDING_PATH, Device::WIDTH, Device::HEIGHT, 1, error)) return 1;
+    if (recording->open(RECORDING_PATH, Device::WIDTH, Device::HEIGHT, 1, error)) {
+        if (session && frames_run > 0) {
+            recording->add_frame(session->device.framebuffer);
+            ++recorded_frames;
+        }
+        return 1;
+    }
     printf("playground: %s\n", error.c_str());
     recording.reset();
     return 0;

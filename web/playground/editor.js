@@ -5,9 +5,11 @@ import {
   Decoration, EditorView, drawSelection, highlightActiveLine, highlightSpecialChars, keymap,
   lineNumbers,
 } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import {
-  StreamLanguage, bracketMatching, defaultHighlightStyle, indentOnInput, syntaxHighlighting,
+  defaultKeymap, history, historyKeymap, indentWithTab, insertNewline,
+} from "@codemirror/commands";
+import {
+  StreamLanguage, bracketMatching, defaultHighlightStyle, syntaxHighlighting,
 } from "@codemirror/language";
 import { lua } from "@codemirror/legacy-modes/mode/lua";
 
@@ -53,12 +55,13 @@ export function createEditor(parent, text, { onRun, onChange }) {
         Prec.highest(keymap.of([
           { key: "Ctrl-Enter", run, preventDefault: true },
           { key: "Mod-Enter", run, preventDefault: true },
+          // The text is what was typed: no indentation is added on the way (Tab indents).
+          { key: "Enter", run: insertNewline },
         ])),
         lineNumbers(),
         highlightSpecialChars(),
         history(),
         drawSelection(),
-        indentOnInput(),
         bracketMatching(),
         highlightActiveLine(),
         StreamLanguage.define(lua),
