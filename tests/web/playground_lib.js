@@ -227,17 +227,21 @@ async function typeScript(page, text) {
   lib.check(typed === text, `typed ${JSON.stringify(text)}, the editor holds ${JSON.stringify(typed)}`);
 }
 
-// Replaces the editor's text as a paste from the clipboard does (Ctrl-A, then the paste event
-// the browser sends, with the text as its data).
+// Lets pages of `context` from `origin` use the clipboard, as pasteScript does.
+async function allowClipboard(context, origin) {
+  await context.overridePermissions(origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+}
+
+// Replaces the editor's text with a paste: the text put on the clipboard, Ctrl-A and Ctrl-V
+// in the editor (the browser's own paste command).
 async function pasteScript(page, text) {
+  await page.bringToFront();
   await focusEditor(page);
   await withControl(page, "a");
-  await page.evaluate((pasted) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", pasted);
-    const target = document.activeElement || document.querySelector(".cm-content");
-    target.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
+  await page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyV", { commands: ["paste"] });
+  await page.keyboard.up("Control");
   const held = await editorText(page);
   lib.check(held === text, `pasted ${text.length} characters, the editor holds ${held.length}: ` +
             `${JSON.stringify(held.slice(0, 80))}`);
@@ -302,6 +306,7 @@ function runPlayground(body) {
     const requests = requestLog;
     const origin = new URL(server.url).origin;
     try {
+      await allowClipboard(browser.defaultBrowserContext(), origin);
       await body({
         browser, origin, artifacts: lib.artifactsDir(),
         url: `${server.url}${encodeURIComponent(FOLDER)}/${PAGE}`,
@@ -384,6 +389,6 @@ module.exports = {
   FOLDER, PAGE, WAIT_MS, SHIPPED, SCRIPT_LIMIT, sleep, waitFor, scriptPathIn, decodeFrames,
   imageSize, bitsOf, pictureOfPng, screen, differences, waitForScreen, waitForChange,
   pixelCentre, pressScreen, editorText, markedLines, focusEditor, withControl, clearEditor,
-  typeScript, pasteScript, errorText, waitForError, checkAlive, openPlayground, runPlayground,
+  typeScript, allowClipboard, pasteScript, errorText, waitForError, checkAlive, openPlayground, runPlayground,
   kelvoRun, lineNumberIn, perform,
 };

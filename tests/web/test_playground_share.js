@@ -63,7 +63,7 @@ async function waitForHashChange(page, before, what) {
 pg.runPlayground(async ({ browser, url, origin, artifacts }) => {
   const log = [];
   const sharer = await browser.createBrowserContext();
-  await sharer.overridePermissions(origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+  await pg.allowClipboard(sharer, origin);
   const seeded = `${url}?seed=${SEED}`;
   const page = await pg.openPlayground(sharer, seeded, { log });
   const expected = pg.kelvoRun(SHARED, { seed: SEED, keep: artifacts });
@@ -133,6 +133,18 @@ pg.runPlayground(async ({ browser, url, origin, artifacts }) => {
     await pg.waitForError(badPage, "", `Run after ${what} cleared its message`);
     await badPage.close();
   }
+
+  // Where nothing was edited, a bad fragment opens what a plain load opens, with the message.
+  const fresh = await browser.createBrowserContext();
+  const plain = await pg.openPlayground(fresh, seeded, { log });
+  const plainText = await pg.editorText(plain);
+  await plain.close();
+  const freshBad = await pg.openPlayground(fresh, `${seeded}#${damaged[0][1]}`, { log });
+  await pg.waitForError(freshBad, (shown) => shown !== "", "a damaged fragment in a fresh browser gave no message");
+  lib.check((await pg.editorText(freshBad)) === plainText,
+            "in a fresh browser a damaged fragment opened other than a plain load's text");
+  await pg.checkAlive(freshBad, log, "a damaged fragment in a fresh browser");
+  await fresh.close();
 
   // Over the limit Share refuses, the address unchanged; at the limit it shares.
   await page.bringToFront();
