@@ -90,28 +90,32 @@ async function screenBox(page) {
   });
 }
 
-// What the page shows of the device: the screenshot of the canvas, each device pixel read at
-// its middle. Returns { bits, png }.
+// What the page shows of the device: the screenshot of the canvas, decoded by the browser,
+// each device pixel read at its middle. Returns { bits, png }.
 async function screen(page) {
   const box = await screenBox(page);
   lib.check(box.width >= lib.WIDTH && box.height >= lib.HEIGHT,
             `the screen is shown at ${box.width}x${box.height}, smaller than the device's`);
-  const png = Buffer.from(await page.screenshot({ clip: box, encoding: "base64" }), "base64");
-  const file = path.join(os.tmpdir(), `kelvo-screen-${process.pid}.png`);
-  fs.writeFileSync(file, png);
-  try {
-    const { width, height } = imageSize(file);
-    const grey = decodeFrames(file, width, height)[0];
-    let bits = "";
-    for (let y = 0; y < lib.HEIGHT; ++y) {
-      const row = Math.floor(((y + 0.5) * height) / lib.HEIGHT) * width;
-      for (let x = 0; x < lib.WIDTH; ++x)
-        bits += grey[row + Math.floor(((x + 0.5) * width) / lib.WIDTH)] >= 128 ? "1" : "0";
+  const shot = await page.screenshot({ clip: box, encoding: "base64" });
+  const bits = await page.evaluate(async (base64, width, height) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                          { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, image.width, image.height).data;
+    const out = new Array(height);
+    for (let y = 0; y < height; ++y) {
+      const row = Math.floor(((y + 0.5) * image.height) / height) * image.width;
+      let line = "";
+      for (let x = 0; x < width; ++x)
+        line += rgba[(row + Math.floor(((x + 0.5) * image.width) / width)) * 4] >= 128 ? "1" : "0";
+      out[y] = line;
     }
-    return { bits, png };
-  } finally {
-    fs.rmSync(file, { force: true });
-  }
+    return out.join("");
+  }, shot, lib.WIDTH, lib.HEIGHT);
+  return { bits, png: Buffer.from(shot, "base64") };
 }
 
 function differences(a, b) {

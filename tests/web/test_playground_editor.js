@@ -10,14 +10,13 @@ const path = require("path");
 const lib = require("./lib");
 const pg = require("./playground_lib");
 
-// Typed key by key: each line complete, so the editor's indentation adds nothing.
+// Typed key by key: each line complete, so the editor's indentation adds nothing. Every event
+// counts and shows its type and place, so an event too many or too few shows.
 const TYPED = [
   "-- NAME: Typed",
-  'local n, last = 0, "NONE"',
-  'function update(e) if e.type == INPUT.TOUCH_DOWN then n = n + 1 last = "T " .. e.x .. " " .. e.y ' +
-    'elseif e.type == INPUT.BUTTON_0 then n = n + 1 last = "K0" ' +
-    'elseif e.type == INPUT.BUTTON_1 then n = n + 1 last = "K1" end end',
-  'function draw() renderer.clear() renderer.text(10, 10, "EVENTS " .. n .. " LAST " .. last, true) ' +
+  'local n, s = 0, "NONE"',
+  'function update(e) n = n + 1 s = e.type .. " " .. tostring(e.x) .. " " .. tostring(e.y) end',
+  'function draw() renderer.clear() renderer.text(10, 10, n .. " " .. s, true) ' +
     "renderer.rect(10 + 12 * n, 40, 10, 10, true, true) end",
 ].join("\n");
 // The press that gives the device the keyboard is its first touch.
