@@ -14,12 +14,14 @@ export const HEIGHT = 300;
 const STUCK_MS = 150;
 
 export class DeviceClient {
-  // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line), onGif({ name, bytes }), onProgress(frames),
+  // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line),
+  // onGif({ name, bytes, failed }) (bytes null: nothing recorded), onProgress(frames),
   // onFailure(text), onRestart() (a recording in the replaced worker is lost).
   constructor({ seed, listeners }) {
     this.seed = seed;
     this.listeners = listeners;
     this.worker = null;
+    this.ready = false;  // whether the worker has started up
     this.unanswered = [];  // one entry per unanswered request
     this.idleWaiters = [];
     this.framesRun = 0;
@@ -34,6 +36,7 @@ export class DeviceClient {
       })
       .then((bytes) => WebAssembly.compile(bytes));
     this.module.catch((error) => listeners.onFailure(`The device stopped: ${error.message}`));
+    this.start();
   }
 
   busy() {
@@ -50,16 +53,19 @@ export class DeviceClient {
     await new Promise((resolve) => this.idleWaiters.push(resolve));
   }
 
-  async start() {
-    const module = await this.module;
+  // A new worker; it starts up while the module compiles, and what is asked of it meanwhile
+  // waits in it until it is ready.
+  start() {
     const worker = new Worker(WORKER);
     worker.onmessage = (event) => this.receive(worker, event.data);
     worker.onerror = (event) => {
       event.preventDefault();
       if (worker === this.worker) this.listeners.onFailure(`The device stopped: ${event.message}`);
     };
-    worker.postMessage({ type: "init", module, seed: this.seed });
+    this.module.then((module) => worker.postMessage({ type: "init", module, seed: this.seed }),
+                     () => {});
     this.worker = worker;
+    this.ready = false;
     this.unanswered = [];
   }
 
@@ -90,17 +96,15 @@ export class DeviceClient {
   }
 
   async startRun(bytes, number) {
-    await this.module;
-    const stuck = this.worker && !(await this.idleWithin(STUCK_MS));
-    if (!this.worker || stuck) {
-      const replaced = this.worker;
-      if (replaced) replaced.terminate();
+    // A worker still starting up is not stuck: what it was asked waits in it.
+    if (this.ready && !(await this.idleWithin(STUCK_MS))) {
+      this.worker.terminate();
       this.settleWaiters();
-      if (replaced && this.recording) {
+      if (this.recording) {
         this.recording = false;
         this.listeners.onRestart();
       }
-      await this.start();
+      this.start();
     }
     this.request({ type: "run", bytes, run: number, now: this.lastRefresh });
   }
@@ -119,10 +123,12 @@ export class DeviceClient {
     if (this.worker) this.worker.postMessage({ type: "press", x, y, width, height });
   }
 
+  // False when there is no device to record yet.
   startRecording() {
-    if (!this.worker) return;
+    if (!this.worker) return false;
     this.recording = true;
     this.request({ type: "record" });
+    return true;
   }
 
   stopRecording() {
@@ -140,6 +146,7 @@ export class DeviceClient {
         this.listeners.onFailure(`The device stopped: ${message.what}`);
         return;
       case "ready":
+        this.ready = true;
         return;
     }
     if (!message.reply) return;
@@ -148,7 +155,7 @@ export class DeviceClient {
     if (message.pixels) this.listeners.onFrame(new Uint8ClampedArray(message.pixels), asked);
     if (message.type === "recording" && !message.started) {
       this.recording = false;
-      this.listeners.onGif({ name: "", bytes: null });
+      this.listeners.onGif({ name: "", bytes: null, failed: true });
     }
     if (this.recording) this.listeners.onProgress(message.recordedFrames);
     if (message.gif) {

@@ -35,7 +35,7 @@ const errorLineField = StateField.define({
 });
 
 const theme = EditorView.theme({
-  "&": { height: "100%", fontSize: "14px", backgroundColor: "#fff" },
+  "&": { height: "100%", fontSize: "14px", color: "#202124", backgroundColor: "#fff" },
   ".cm-scroller": { fontFamily: "ui-monospace, monospace" },
   [`.${ERROR_LINE_CLASS}`]: { backgroundColor: "#fce8e6", outline: "1px solid #d93025" },
 });

@@ -98,11 +98,12 @@ function gifFileName(name) {
   return `${safe}.gif`;
 }
 
-function offerGif({ name, bytes }) {
+function offerGif({ name, bytes, failed }) {
   recordButton.textContent = RECORD_LABEL;
   recordButton.disabled = false;
   if (!bytes) {
-    showStatus("Nothing was recorded: no frame ran while recording.");
+    showStatus(failed ? "The recording could not start (the browser's console says why)."
+                      : "Nothing was recorded: no frame ran while recording.");
     return;
   }
   if (gifLink.href) URL.revokeObjectURL(gifLink.href);
@@ -117,9 +118,8 @@ function toggleRecording() {
   if (device.recording) {
     recordButton.disabled = true;
     device.stopRecording();
-  } else {
+  } else if (device.startRecording()) {
     recordButton.textContent = "Stop recording (0 s)";
-    device.startRecording();
   }
 }
 
@@ -135,7 +135,14 @@ async function share() {
   }
   if (shareRefused) showError("");
   shareRefused = false;
-  const address = `${location.href.replace(/#.*$/, "")}#${await encodeScript(bytes)}`;
+  let fragment;
+  try {
+    fragment = await encodeScript(bytes);
+  } catch (error) {
+    showStatus(`Not shared: this browser cannot compress the script (${error.message}).`);
+    return;
+  }
+  const address = `${location.href.replace(/#.*$/, "")}#${fragment}`;
   history.replaceState(history.state, "", address);
   try {
     await navigator.clipboard.writeText(address);
