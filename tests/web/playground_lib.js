@@ -196,11 +196,13 @@ async function markedLines(page) {
   });
 }
 
-// Gives the editor the keyboard with a click on its text, the cursor at the end.
+// Gives the editor the keyboard with a click on its text where it shows (however far it is
+// scrolled), the cursor then at the end.
 async function focusEditor(page) {
   const box = await page.evaluate(() => {
-    const rect = document.querySelector(".cm-content").getBoundingClientRect();
-    return { x: rect.left + 40, y: rect.top + 5 };
+    const content = document.querySelector(".cm-content").getBoundingClientRect();
+    const shown = document.querySelector(".cm-scroller").getBoundingClientRect();
+    return { x: content.left + 40, y: Math.max(content.top, shown.top) + 5 };
   });
   await page.mouse.click(box.x, box.y);
   await page.keyboard.down("Control");

@@ -26,12 +26,13 @@ function junk() {
   return `\u0001${String.fromCharCode(...codes, ...codes)}`;
 }
 
-const GOOD = [
+// Another picture after each case, so that only a run of it can show it.
+const good = (after) => [
   "-- NAME: Good",
   "function draw()",
   "  renderer.clear()",
-  '  renderer.text(10, 10, "STILL ALIVE", true)',
-  "  renderer.triangle(100, 250, 200, 100, 300, 250, true, true)",
+  `  renderer.text(10, 10, "STILL ALIVE AFTER CASE ${after}", true)`,
+  `  renderer.triangle(100, 250, 200, 100, ${100 + 40 * after}, 250, true, true)`,
   "end",
   "",
 ].join("\n");
@@ -60,7 +61,6 @@ const CASES = [
 pg.runPlayground(async ({ browser, url, artifacts }) => {
   const log = [];
   const page = await pg.openPlayground(browser, url, { log });
-  const good = pg.kelvoRun(GOOD, { keep: artifacts });
 
   // The page's script name, from the message of a script that does not load.
   await pg.pasteScript(page, "this is not Lua\n");
@@ -76,7 +76,7 @@ pg.runPlayground(async ({ browser, url, artifacts }) => {
   const atLimit = pg.kelvoRun(scriptOfSize(pg.SCRIPT_LIMIT, "At Limit"), { name });
   await pg.waitForScreen(page, atLimit.pictures[0], "a script of exactly 64 KiB", artifacts);
 
-  for (const { what, text, line = null } of CASES) {
+  for (const [index, { what, text, line = null }] of CASES.entries()) {
     const run = pg.kelvoRun(text, { name, frames: 2 });
     lib.check(run.errors.length > 0, `${what}: kelvo_run printed no error`);
     if (text === "") await pg.clearEditor(page);
@@ -96,9 +96,11 @@ pg.runPlayground(async ({ browser, url, artifacts }) => {
     lib.check(kept === text, `${what}: the editor's text changed (${kept.length} characters, not ${text.length})`);
     await pg.checkAlive(page, log, what);
 
-    await pg.pasteScript(page, GOOD);
+    const goodText = good(index + 1);
+    const goodRun = pg.kelvoRun(goodText);
+    await pg.pasteScript(page, goodText);
     await page.click("#run");
-    await pg.waitForScreen(page, good.pictures[0], `a good script after ${what}`, artifacts);
+    await pg.waitForScreen(page, goodRun.pictures[0], `a good script after ${what}`, artifacts);
     await pg.waitForError(page, "", `a good script after ${what} cleared the message`);
   }
 });
