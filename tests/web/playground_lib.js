@@ -330,6 +330,15 @@ function runPlayground(body) {
   });
 }
 
+// A valid script of exactly `bytes` bytes of UTF-8, most of them in two-byte characters, so
+// that counting characters instead of bytes misses the limit.
+function scriptOfSize(bytes, name) {
+  const head = `-- NAME: ${name}\nfunction draw() renderer.clear() renderer.text(10, 10, "${name}", true) end\n-- `;
+  const filler = bytes - Buffer.byteLength(head) - 1;
+  const wide = Math.floor(filler / 2);
+  return `${head}${"\u00e9".repeat(wide)}${"x".repeat(filler - 2 * wide)}\n`;
+}
+
 // ---- kelvo_run ----------------------------------------------------------------------------------
 
 // Plays `script` (text, written as UTF-8; or a Buffer) in kelvo_run as GAME `name` from a fresh
@@ -396,5 +405,5 @@ module.exports = {
   imageSize, bitsOf, pictureOfPng, screen, differences, waitForScreen, waitForChange,
   pixelCentre, pressScreen, editorText, markedLines, focusEditor, withControl, clearEditor,
   typeScript, allowClipboard, pasteScript, errorText, waitForError, checkAlive, openPlayground, runPlayground,
-  kelvoRun, lineNumberIn, perform,
+  scriptOfSize, kelvoRun, lineNumberIn, perform,
 };

@@ -7,11 +7,6 @@
 const lib = require("./lib");
 const pg = require("./playground_lib");
 
-function scriptOfSize(bytes, name) {
-  const head = `-- NAME: ${name}\nfunction draw() renderer.clear() renderer.text(10, 10, "${name}", true) end\n-- `;
-  return `${head}${"x".repeat(bytes - Buffer.byteLength(head) - 1)}\n`;
-}
-
 // Every character from U+0000 to U+00FF but CR (which the editor turns into a line break),
 // shuffled, after a control character the Lua lexer stops at.
 function junk() {
@@ -38,7 +33,7 @@ const good = (after) => [
 ].join("\n");
 
 const CASES = [
-  { what: "a script one byte over 64 KiB", text: scriptOfSize(pg.SCRIPT_LIMIT + 1, "Over") },
+  { what: "a script one byte over 64 KiB", text: pg.scriptOfSize(pg.SCRIPT_LIMIT + 1, "Over") },
   { what: "an empty script", text: "" },
   { what: "binary junk pasted", text: junk(), line: 1 },
   {
@@ -70,10 +65,10 @@ pg.runPlayground(async ({ browser, url, artifacts }) => {
   lib.check(name && !name.startsWith("/") && !name.includes(".."), `the message names no usable script path: ${first}`);
 
   // At the limit a script runs.
-  await pg.pasteScript(page, scriptOfSize(pg.SCRIPT_LIMIT, "At Limit"));
+  await pg.pasteScript(page, pg.scriptOfSize(pg.SCRIPT_LIMIT, "At Limit"));
   await page.click("#run");
   await pg.waitForError(page, "", "a script of exactly 64 KiB ran");
-  const atLimit = pg.kelvoRun(scriptOfSize(pg.SCRIPT_LIMIT, "At Limit"), { name });
+  const atLimit = pg.kelvoRun(pg.scriptOfSize(pg.SCRIPT_LIMIT, "At Limit"), { name });
   await pg.waitForScreen(page, atLimit.pictures[0], "a script of exactly 64 KiB", artifacts);
 
   for (const [index, { what, text, line = null }] of CASES.entries()) {

@@ -22,13 +22,6 @@ const SHARED = [
   "",
 ].join("\n");
 
-// A valid script of exactly `bytes` bytes of UTF-8.
-function scriptOfSize(bytes, name) {
-  const head = `-- NAME: ${name}\nfunction draw() renderer.text(10, 10, "${name}", true) end\n-- `;
-  const filler = bytes - Buffer.byteLength(head) - 1;
-  return `${head}${"x".repeat(filler)}\n`;
-}
-
 // Pseudo-random bytes, the same every run, that are no deflate-raw stream.
 function randomBytes(count) {
   const bytes = Buffer.alloc(count);
@@ -118,7 +111,7 @@ pg.runPlayground(async ({ browser, url, origin, artifacts }) => {
     ["a fragment cut in half", fragment.slice(0, Math.floor(fragment.length / 2))],
     ["a fragment that is no base64", "!!not~base64!!"],
     ["a fragment of random bytes", randomBytes(300).toString("base64url")],
-    ["a fragment that inflates one byte past the limit", fragmentOf(Buffer.from(scriptOfSize(pg.SCRIPT_LIMIT + 1, "Over")))],
+    ["a fragment that inflates one byte past the limit", fragmentOf(Buffer.from(pg.scriptOfSize(pg.SCRIPT_LIMIT + 1, "Over")))],
     ["a fragment that inflates to 16 MiB", fragmentOf(Buffer.alloc(16 << 20, "-"))],
   ];
   for (const [what, bad] of damaged) {
@@ -148,8 +141,8 @@ pg.runPlayground(async ({ browser, url, origin, artifacts }) => {
 
   // Over the limit Share refuses, the address unchanged; at the limit it shares.
   await page.bringToFront();
-  const atLimit = scriptOfSize(pg.SCRIPT_LIMIT, "At Limit");
-  const overLimit = scriptOfSize(pg.SCRIPT_LIMIT + 1, "Over");
+  const atLimit = pg.scriptOfSize(pg.SCRIPT_LIMIT, "At Limit");
+  const overLimit = pg.scriptOfSize(pg.SCRIPT_LIMIT + 1, "Over");
   await pg.pasteScript(page, overLimit);
   const unchanged = await hrefOf(page);
   await page.click("#share");
