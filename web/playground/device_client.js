@@ -4,23 +4,24 @@
 // run is asked for, so a script in an endless loop is left at once.
 
 const WORKER = "playground-device.js";
-const WASM = "playground-device.wasm";
 export const WIDTH = 400;
 export const HEIGHT = 300;
-// A run asked for waits this long for the device to finish what it does; a device still busy
-// then (a script stuck in a callback) is replaced by a new worker. Measured from the request,
-// not from what was asked before: under a flood of input events the page may read the
-// device's answers late.
+// A device that has been working on one request this long when a run is asked for (a script
+// stuck in a callback) is replaced by a new worker. Measured from when the page heard that the
+// device began, so answers that are only slow to arrive (a busy machine, a flood of input
+// events) never count as stuck.
 const STUCK_MS = 150;
+const STUCK_POLL_MS = 10;
 
 export class DeviceClient {
   // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line),
   // onGif({ name, bytes, failed }) (bytes null: nothing recorded), onProgress(frames),
   // onFailure(text), onRestart() (a recording in the replaced worker is lost).
-  constructor({ seed, listeners }) {
+  // boot: the first worker and the module's compilation, begun by the page before its script
+  // loaded (playground.html).
+  constructor({ seed, listeners, boot }) {
     this.seed = seed;
     this.listeners = listeners;
-    this.worker = null;
     this.ready = false;  // whether the worker has started up
     this.unanswered = [];  // one entry per unanswered request
     this.idleWaiters = [];
@@ -29,14 +30,18 @@ export class DeviceClient {
     this.runs = 0;
     this.lastRefresh = -1;  // the time of the last display refresh sent
     this.runStarted = Promise.resolve();  // the last run, until its request is sent
-    this.module = fetch(WASM)
-      .then((response) => {
-        if (!response.ok) throw new Error(`${WASM}: ${response.status} ${response.statusText}`);
-        return response.arrayBuffer();
-      })
-      .then((bytes) => WebAssembly.compile(bytes));
-    this.module.catch((error) => listeners.onFailure(`The device stopped: ${error.message}`));
-    this.start();
+    this.module = boot.module;
+    this.failure = "";  // why the device cannot start at all
+    this.module.catch((error) => this.fail(error.message));
+    // Without a worker nothing is sent: every request is dropped.
+    this.failed = Boolean(boot.error);
+    if (this.failed) this.fail(boot.error.message);
+    else this.start(boot.worker);
+  }
+
+  fail(why) {
+    this.failure = `The device stopped: ${why}`;
+    this.listeners.onFailure(this.failure);
   }
 
   busy() {
@@ -55,8 +60,7 @@ export class DeviceClient {
 
   // A new worker; it starts up while the module compiles, and what is asked of it meanwhile
   // waits in it until it is ready.
-  start() {
-    const worker = new Worker(WORKER);
+  start(worker = new Worker(WORKER)) {
     worker.onmessage = (event) => this.receive(worker, event.data);
     worker.onerror = (event) => {
       event.preventDefault();
@@ -66,12 +70,18 @@ export class DeviceClient {
                      () => {});
     this.worker = worker;
     this.ready = false;
+    this.beganAt = null;  // when the device was heard to begin its current request
     this.unanswered = [];
   }
 
   request(message) {
+    if (this.failed) return;
     this.unanswered.push(message.type);
     this.worker.postMessage(message);
+  }
+
+  send(message) {
+    if (!this.failed) this.worker.postMessage(message);
   }
 
   // Ends whatever runs and starts `bytes` (the script's UTF-8 text) with a fresh state.
@@ -83,21 +93,21 @@ export class DeviceClient {
     return this.runStarted;
   }
 
-  // Resolves true once the device is idle, false if it is still busy after `ms`.
-  idleWithin(ms) {
-    if (!this.busy()) return Promise.resolve(true);
+  // Resolves false once the device is idle, true once it is stuck.
+  stuck() {
     return new Promise((resolve) => {
-      const timer = setTimeout(() => resolve(false), ms);
-      this.idleWaiters.push(() => {
-        clearTimeout(timer);
-        resolve(true);
-      });
+      const look = () => {
+        if (!this.busy()) resolve(false);
+        else if (this.beganAt !== null && performance.now() - this.beganAt >= STUCK_MS) resolve(true);
+        else setTimeout(look, STUCK_POLL_MS);
+      };
+      look();
     });
   }
 
   async startRun(bytes, number) {
     // A worker still starting up is not stuck: what it was asked waits in it.
-    if (this.ready && !(await this.idleWithin(STUCK_MS))) {
+    if (this.ready && (await this.stuck())) {
       this.worker.terminate();
       this.settleWaiters();
       if (this.recording) {
@@ -110,29 +120,26 @@ export class DeviceClient {
   }
 
   refresh(now) {
-    if (!this.worker || this.busy()) return;
+    if (this.busy()) return;
     this.lastRefresh = now;
     this.request({ type: "refresh", now });
   }
 
   key(key) {
-    if (this.worker) this.worker.postMessage({ type: "key", key });
+    this.send({ type: "key", key });
   }
 
   press(x, y, width, height) {
-    if (this.worker) this.worker.postMessage({ type: "press", x, y, width, height });
+    this.send({ type: "press", x, y, width, height });
   }
 
-  // False when there is no device to record yet.
   startRecording() {
-    if (!this.worker) return false;
     this.recording = true;
     this.request({ type: "record" });
-    return true;
   }
 
   stopRecording() {
-    if (this.worker) this.request({ type: "stop" });
+    this.request({ type: "stop" });
   }
 
   receive(worker, message) {
@@ -143,14 +150,19 @@ export class DeviceClient {
         if (message.run === this.runs) this.listeners.onScriptError(message.line);
         return;
       case "abort":
+        // The next run starts a new worker (the aborted one never answers).
         this.listeners.onFailure(`The device stopped: ${message.what}`);
         return;
       case "ready":
         this.ready = true;
         return;
+      case "began":
+        this.beganAt = performance.now();
+        return;
     }
     if (!message.reply) return;
     const asked = this.unanswered.shift();
+    this.beganAt = null;
     this.framesRun = message.framesRun;
     if (message.pixels) this.listeners.onFrame(new Uint8ClampedArray(message.pixels), asked);
     if (message.type === "recording" && !message.started) {

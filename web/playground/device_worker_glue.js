@@ -52,7 +52,12 @@ function finishRecording() {
   return { type: "gif", name, bytes };
 }
 
+// Requests but keys and presses say when they begin, so that the page can tell a device stuck in
+// a script's callback from one whose answers are merely slow to arrive.
+const ANSWERED = new Set(["run", "refresh", "record", "stop"]);
+
 function handle(message) {
+  if (ANSWERED.has(message.type)) postMessage({ type: "began" });
   switch (message.type) {
     case "run":
       run = message.run;

@@ -60,6 +60,7 @@ function storeText(text) {
 
 const device = new DeviceClient({
   seed: seedFromAddress(),
+  boot: window.kelvoDeviceBoot,
   listeners: {
     onFrame(pixels, request) {
       screen.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
@@ -87,7 +88,8 @@ const device = new DeviceClient({
 });
 
 function run() {
-  showError("");
+  // A device that stopped for good keeps saying so.
+  showError(device.failure);
   markErrorLine(editor, null);
   return device.run(encoder.encode(editorText(editor)));
 }
@@ -118,8 +120,9 @@ function toggleRecording() {
   if (device.recording) {
     recordButton.disabled = true;
     device.stopRecording();
-  } else if (device.startRecording()) {
+  } else {
     recordButton.textContent = "Stop recording (0 s)";
+    device.startRecording();
   }
 }
 
