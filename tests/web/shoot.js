@@ -1,13 +1,24 @@
 // Writes a screenshot of the page as it first shows: node tests/web/shoot.js PAGE_DIR OUT.png
-// (the README's picture: NODE_PATH=build-web/node/node_modules, the page from build_web.sh).
+// (the README's picture: NODE_PATH=build-web/node/node_modules, the page from build_web.sh);
+// with `playground` after them, of the playground with its first example run.
 "use strict";
 const lib = require("./lib");
 
 (async () => {
-  const [dir, out] = process.argv.slice(2);
+  const [dir, out, which] = process.argv.slice(2);
   const server = await lib.serve(dir);
   const browser = await lib.launchBrowser();
   try {
+    if (which === "playground") {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1440, height: 720 });
+      // On the display's own clock: the editor lays itself out at display refreshes.
+      await page.goto(`${server.url}playground.html`, { waitUntil: "load" });
+      await page.evaluate(() => window.kelvoPlayground.started);
+      await page.waitForFunction(() => window.kelvoPlayground.framesDrawn() > 10);
+      await page.screenshot({ path: out });
+      return;
+    }
     const page = await lib.openPage(browser, server.url, { clock: lib.installManualClock });
     await page.setViewport({ width: 880, height: 600 });
     await lib.step(page);
