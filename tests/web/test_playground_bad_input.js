@@ -1,8 +1,8 @@
 // Bad scripts given to the playground's Run: one byte over the 64 KiB limit (and one exactly at
-// it, which runs), an empty one, binary junk pasted, one allocating past the memory budget and
-// one in an endless loop. Each shows kelvo_run's own line for the same text under the screen,
-// marks the line it names (none when it names none), keeps the editor's text, and leaves the
-// page alive: a good script runs after it and clears the message.
+// it, which runs), an empty one, binary junk pasted, one allocating past the memory budget, one
+// in an endless loop at its top level and one in draw. Each shows kelvo_run's own line for the
+// same text under the screen, marks the line it names (none when it names none), keeps the
+// editor's text, and leaves the page alive: a good script runs after it and clears the message.
 "use strict";
 const lib = require("./lib");
 const pg = require("./playground_lib");
@@ -50,6 +50,11 @@ const CASES = [
     what: "a script in an endless loop",
     text: "-- NAME: Loop\nlocal turns = 0\nwhile true do turns = turns + 1 end\n",
     line: 3,
+  },
+  {
+    what: "draw in an endless loop",
+    text: "-- NAME: Draw Loop\nfunction draw()\n  renderer.clear()\n  while true do end\nend\n",
+    line: 4,
   },
 ];
 
