@@ -53,8 +53,9 @@ function decodeFrames(file, width, height) {
   return frames;
 }
 
+// A picture's size; a GIF's is its whole screen, its later frames may store less.
 function imageSize(file) {
-  const result = spawnSync("identify", ["-format", "%w %h\n", file], { encoding: "utf8" });
+  const result = spawnSync("identify", ["-format", "%W %H\n", file], { encoding: "utf8" });
   if (result.status !== 0) throw new Error(`identify could not read ${file}: ${result.stderr}`);
   const [width, height] = result.stdout.split("\n")[0].split(" ").map(Number);
   return { width, height, frames: result.stdout.trim().split("\n").length };
