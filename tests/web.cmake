@@ -41,6 +41,7 @@ else()
     set_tests_properties(${test_name} PROPERTIES
       FIXTURES_REQUIRED web_pages
       TIMEOUT 120
+      SKIP_RETURN_CODE 77
       ENVIRONMENT "NODE_PATH=${web_work}/node/node_modules;KELVO_WEB_PAGES=${web_work}/pages;KELVO_RUN=$<TARGET_FILE:kelvo_run>;KELVO_ARTIFACTS=${CMAKE_BINARY_DIR}/web_artifacts/${test_name}")
   endforeach()
 endif()

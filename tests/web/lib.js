@@ -43,7 +43,8 @@ function serve(dir) {
   });
 }
 
-async function launchBrowser() {
+// `extraArgs`: more of Chromium's switches.
+async function launchBrowser(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-chromium-"));
   const args = [
     "--headless",
@@ -54,6 +55,7 @@ async function launchBrowser() {
     "--disable-component-update",
     "--disable-sync",
     `--user-data-dir=${profile}`,
+    ...extraArgs,
   ];
   // Chromium refuses to start its sandbox as root.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");

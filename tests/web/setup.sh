@@ -11,6 +11,9 @@ work=$1
 sh "$here/npm_ci.sh" "$work/node"
 export KELVO_WEB_BUILD="$work/emscripten"
 "$root/scripts/build_web.sh" "$work/pages/shipped"
+# The playground's tests serve it from a folder whose name needs quoting in an address.
+rm -rf "$work/pages/play ground"
+cp -R "$work/pages/shipped" "$work/pages/play ground"
 # From a folder and under a name that need quoting; the menu shows the script's own name.
 odd="$work/odd source/it's sketch.lua"
 mkdir -p "$(dirname "$odd")"
