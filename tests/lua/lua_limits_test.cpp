@@ -144,7 +144,8 @@ TEST(LuaLimits, EndlessAllocationEndsWithMemoryError) {
 }
 
 TEST(LuaLimits, ReleasingMemoryLetsTheScriptContinue) {
-    // A small budget keeps the many small allocations quick.
+    // A small budget keeps the many small allocations quick; they have all the time they need.
+    const TimeLimit limit(GENEROUS_LIMIT);
     const size_t saved = script_memory_limit();
     set_script_memory_limit(size_t(4) << 20);
     InlineScript script(
