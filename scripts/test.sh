@@ -12,24 +12,22 @@ cmake --build "$root/build" -j "$jobs"
 
 # The sanitized tree is built while build/'s tests run, at a lower priority: it takes the time
 # the tests leave idle (waiting for a browser, a window, a link), not theirs. Its log is shown
-# once they are done.
+# once they are done; when they failed, nothing more runs.
 mkdir -p "$root/build-sanitize"
 sanitize_log=$root/build-sanitize/build.log
-setsid -w nice -n 10 sh -c '
+nice -n 10 sh -c '
   cmake -S "$1" -B "$1/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON \
     -DKELVO_BUILD_PROGRAM=OFF -DKELVO_BUILD_BENCH=OFF &&
   cmake --build "$1/build-sanitize" -j "$2"' sh "$root" "$jobs" >"$sanitize_log" 2>&1 &
 sanitize_build=$!
-trap 'kill -- -$sanitize_build 2>/dev/null || true' EXIT
-trap 'exit 130' INT TERM
 
-(cd "$root/build" && ctest --output-on-failure -j "$jobs")
-
-status=0
-wait $sanitize_build || status=$?
-trap - EXIT INT TERM
+tests=0
+(cd "$root/build" && ctest --output-on-failure -j "$jobs") || tests=$?
+build=0
+wait $sanitize_build || build=$?
 cat "$sanitize_log"
-[ "$status" = 0 ] || { echo "test.sh: building build-sanitize/ failed" >&2; exit "$status"; }
+[ "$tests" = 0 ] || exit "$tests"
+[ "$build" = 0 ] || { echo "test.sh: building build-sanitize/ failed" >&2; exit "$build"; }
 (cd "$root/build-sanitize" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs")
