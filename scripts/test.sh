@@ -9,25 +9,13 @@ jobs=$(nproc)
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$jobs"
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
-# The sanitized tree is built while build/'s tests run, at a lower priority: it takes the time
-# the tests leave idle (waiting for a browser, a window, a link), not theirs. Its log is shown
-# once they are done; when they failed, nothing more runs.
-mkdir -p "$root/build-sanitize"
-sanitize_log=$root/build-sanitize/build.log
-nice -n 10 sh -c '
-  cmake -S "$1" -B "$1/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON \
-    -DKELVO_BUILD_PROGRAM=OFF -DKELVO_BUILD_BENCH=OFF &&
-  cmake --build "$1/build-sanitize" -j "$2"' sh "$root" "$jobs" >"$sanitize_log" 2>&1 &
-sanitize_build=$!
-
-tests=0
-(cd "$root/build" && ctest --output-on-failure -j "$jobs") || tests=$?
-build=0
-wait $sanitize_build || build=$?
-cat "$sanitize_log"
-[ "$tests" = 0 ] || exit "$tests"
-[ "$build" = 0 ] || { echo "test.sh: building build-sanitize/ failed" >&2; exit "$build"; }
+# One tree after the other: a build in the background at a lower priority starves on a machine
+# busy with other work, and at the same priority it slows build/'s tests as much as it gains.
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON \
+  -DKELVO_BUILD_PROGRAM=OFF -DKELVO_BUILD_BENCH=OFF
+cmake --build "$root/build-sanitize" -j "$jobs"
 (cd "$root/build-sanitize" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs")
