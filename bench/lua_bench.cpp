@@ -270,7 +270,8 @@ void BM_GsubFrame_NoStepCounting(benchmark::State& state) {
 BENCHMARK(BM_GsubFrame_NoStepCounting)->Unit(benchmark::kMicrosecond);
 
 // From the moment the budget runs out to the script error, for each stalling script: the
-// worst callback's time beyond its budget.
+// worst callback's time beyond its budget. The steps before the stall build what it stalls on
+// and have a second to do it; they are not timed.
 void BM_StallOverrun(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     const StallingScript& row = stalling_scripts()[size_t(state.range(0))];
@@ -281,7 +282,11 @@ void BM_StallOverrun(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         Screen screen;
-        const auto timed = [&](auto step) {
+        std::unique_ptr<LuaGame> game;
+        const auto timed = [&](RunStep run_step, auto step) {
+            if (game && game->get_lua_state()) limits_of_state(game->get_lua_state())->time_limit =
+                run_step < row.stalls_in ? std::chrono::steady_clock::duration(std::chrono::seconds(1)) : budget;
+            if (run_step < row.stalls_in) return step();
             const auto start = clock::now();
             step();
             const double over = std::chrono::duration<double, std::milli>(clock::now() - start - budget).count();
@@ -290,14 +295,16 @@ void BM_StallOverrun(benchmark::State& state) {
         fflush(stdout);
         FILE* saved_stdout = stdout;
         stdout = fopen("/dev/null", "w");
-        std::unique_ptr<LuaGame> game;
         const std::string path = "/tmp/kelvo_bench_stall.lua";
         std::ofstream(path) << row.source;
-        timed([&] { game = std::make_unique<LuaGame>(path.c_str(), 400, 300, &screen.renderer, nullptr, &screen.input); });
-        timed([&] { game->init(); });
-        timed([&] { game->update(InputEvent{}); });
-        timed([&] { game->draw(); });
-        timed([&] { game.reset(); });
+        set_script_time_limit(row.stalls_in == RunStep::load ? budget : std::chrono::seconds(1));
+        timed(RunStep::load, [&] {
+            game = std::make_unique<LuaGame>(path.c_str(), 400, 300, &screen.renderer, nullptr, &screen.input);
+        });
+        timed(RunStep::init, [&] { game->init(); });
+        timed(RunStep::update, [&] { game->update(InputEvent{}); });
+        timed(RunStep::draw, [&] { game->draw(); });
+        timed(RunStep::close, [&] { game.reset(); });
         fclose(stdout);
         stdout = saved_stdout;
     }

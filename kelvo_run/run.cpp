@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -41,6 +42,19 @@ constexpr int HEIGHT = Device::HEIGHT;
 
 // Whether the last thing on a terminal's standard error is the progress line, without its end.
 bool progress_showing = false;
+
+// The progress line's interval: 250 ms, the first line after four of them. The environment
+// variable KELVO_RUN_PROGRESS_MS (whole milliseconds, 0 or more) sets it, so that a test can
+// see the line on a short run however fast the machine is.
+std::chrono::milliseconds progress_interval() {
+    const char* text = getenv("KELVO_RUN_PROGRESS_MS");
+    if (text && *text) {
+        char* end = nullptr;
+        const long ms = strtol(text, &end, 10);
+        if (*end == '\0' && ms >= 0) return std::chrono::milliseconds(ms);
+    }
+    return std::chrono::milliseconds(250);
+}
 
 void clear_progress() {
     if (progress_showing) fputs("\r\033[K", stderr);
@@ -402,12 +416,13 @@ int run_program(const RunOptions& options, std::ostream& out, std::ostream& err)
         const CaughtInterrupts interrupts;
         // A long run shows how far it is, on a terminal only.
         const bool progress = isatty(STDERR_FILENO) != 0;
-        auto next_report = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto interval = progress_interval();
+        auto next_report = std::chrono::steady_clock::now() + 4 * interval;
         while (!CaughtInterrupts::signal() && run.run_frame()) {
             if (!progress || run.frames_run() % 1024 != 0) continue;
             const auto now = std::chrono::steady_clock::now();
             if (now < next_report) continue;
-            next_report = now + std::chrono::milliseconds(250);
+            next_report = now + interval;
             err << "\rkelvo_run: frame " << run.frames_run() << " of " << run.frame_limit()
                 << std::flush;
             progress_showing = true;

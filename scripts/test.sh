@@ -11,6 +11,8 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$jobs"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
+# One tree after the other: a build in the background at a lower priority starves on a machine
+# busy with other work, and at the same priority it slows build/'s tests as much as it gains.
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON \
   -DKELVO_BUILD_PROGRAM=OFF -DKELVO_BUILD_BENCH=OFF
 cmake --build "$root/build-sanitize" -j "$jobs"

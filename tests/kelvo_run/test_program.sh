@@ -82,7 +82,8 @@ printf '5 shot early.png\n' >"$work/stopped/in.txt"
 "$KELVO_RUN" Tycora --quiet --input "$work/stopped/in.txt" --frames 100000000 \
   --gif "$work/stopped/run.gif" --png "$work/stopped/last.png" 2>"$work/err.txt" &
 pid=$!
-for _ in $(seq 100); do [ -e "$work/stopped/early.png" ] && break; sleep 0.05; done
+# However long the start takes: the entry's TIMEOUT bounds the wait.
+while [ ! -e "$work/stopped/early.png" ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done
 kill -TERM $pid
 status=0
 wait $pid || status=$?
@@ -93,13 +94,21 @@ grep -qE "^kelvo_run: interrupted after [0-9]+ frames; --png and --gif are not w
   "$work/err.txt" || fail "stopped: $(cat "$work/err.txt")"
 
 # On a terminal a long run shows its progress on one line, which an error line first clears.
+# KELVO_RUN_PROGRESS_MS=0 shows it every 1024 frames from the start, so ten thousand frames show
+# it between the errors on any machine; the default (a first line after a second) runs once too.
 if command -v script >/dev/null 2>&1; then
-  printf 'local n = 0\nfunction draw() n = n + 1; if n %% 1000000 == 0 then error("beat") end end\n' \
+  printf 'local n = 0\nfunction draw() n = n + 1; if n %% 1000 == 0 then error("beat") end end\n' \
     >"$work/beat.lua"
-  script -qc "'$KELVO_RUN' '$work/beat.lua' --quiet --frames 10000000 2>&1 >/dev/null" /dev/null \
-    >"$work/tty.txt" </dev/null || fail "a run on a terminal"
-  ! grep -aq "of 10000000LuaGame" "$work/tty.txt" || fail "an error line ran into the progress line"
-  tail -n 1 "$work/tty.txt" | grep -aq "^kelvo_run: 10000000 frames, 10 script errors, " ||
-    fail "the summary on a terminal: $(tail -n 1 "$work/tty.txt")"
+  for interval in 0 ""; do
+    script -qc "KELVO_RUN_PROGRESS_MS=$interval '$KELVO_RUN' '$work/beat.lua' --quiet --frames 10000 2>&1 >/dev/null" \
+      /dev/null >"$work/tty.txt" </dev/null || fail "a run on a terminal"
+    if [ "$interval" = 0 ]; then
+      grep -aq "kelvo_run: frame 9216 of 10000" "$work/tty.txt" || fail "no progress line: $(cat -v "$work/tty.txt")"
+    fi
+    ! grep -aq "of 10000LuaGame" "$work/tty.txt" || fail "an error line ran into the progress line"
+    [ "$(grep -ac "beat" "$work/tty.txt")" = 10 ] || fail "the errors on a terminal: $(cat -v "$work/tty.txt")"
+    tail -n 1 "$work/tty.txt" | grep -aq "^kelvo_run: 10000 frames, 10 script errors, " ||
+      fail "the summary on a terminal: $(tail -n 1 "$work/tty.txt")"
+  done
 fi
 echo "ok"

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "kelvo_run/stdout_silencer.h"
 #include "lua/lua_game_loader_emulator.h"
 #include "lua/script_seed.h"
 #include "lua_test_support.h"
@@ -39,8 +40,39 @@ std::string eval(LuaGame& game, const std::string& expression) {
     return value;
 }
 
-bool is_error(const std::string& line) {
-    return line.rfind("LuaGame Error", 0) == 0 || line.rfind("LuaGame: Failed", 0) == 0;
+// Hands every error line any LuaGame logs to `lines` (and not to the log) while it lives.
+class ErrorLines {
+public:
+    explicit ErrorLines(std::vector<std::string>& lines) {
+        heard = &lines;
+        LuaGame::set_error_listener(hear, true);
+    }
+    ~ErrorLines() {
+        LuaGame::set_error_listener(nullptr);
+        heard = nullptr;
+    }
+    ErrorLines(const ErrorLines&) = delete;
+    ErrorLines& operator=(const ErrorLines&) = delete;
+
+private:
+    static void hear(const char* line) { heard->push_back(line); }
+    static inline std::vector<std::string>* heard = nullptr;
+};
+
+InputEvent event(InputType type, int x = 0, int y = 0) {
+    InputEvent e;
+    e.type = type;
+    e.x = int16_t(x);
+    e.y = int16_t(y);
+    e.valid = true;
+    return e;
+}
+
+bool any_pixel_lit(const LowLevelRenderer& renderer, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (renderer.get_pixel(x, y)) return true;
+    return false;
 }
 
 }  // namespace
@@ -59,33 +91,42 @@ TEST(LuaExamples, EachHasAHeader) {
 
 // Every shipped game survives a long random session of ticks, buttons and touches without a
 // single error line and draws something each frame; a game that asks to leave is started anew.
+// The error lines come through the listener and the log goes nowhere, so that thousands of
+// frames need not capture the log of each call.
 TEST(LuaExamples, EachPlaysWithoutErrors) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> kind(0, 9), px(0, 399), py(0, 299);
     for (const std::string& path : shipped_scripts()) {
-        auto run = std::make_unique<ScriptGame>(path);
-        ASSERT_TRUE(run->game->is_loaded()) << run->log;
         std::vector<std::string> errors;
-        auto collect = [&](const std::vector<std::string>& lines) {
-            for (const std::string& line : lines)
-                if (is_error(line)) errors.push_back(line);
-        };
-        collect(run->init());
-        for (int frame = 0; frame < 2500 && errors.empty(); ++frame) {
-            const int k = kind(random);
-            if (k == 0) collect(run->update(BUTTON_0));
-            else if (k == 1) collect(run->update(BUTTON_1));
-            else if (k <= 3) collect(run->update(TOUCH_DOWN, px(random), py(random)));
-            if (run->game->wants_frame_updates()) collect(run->update(FRAME_TICK));
-            if (run->game->wants_to_exit()) {
-                run = std::make_unique<ScriptGame>(path);
-                collect(run->init());
-                continue;
+        int blank_frame = -1;
+        {
+            const ErrorLines heard(errors);
+            const StdoutSilencer silence;
+            TestScreen screen;
+            InputManager input;
+            const auto start = [&] {
+                auto game = std::make_unique<LuaGame>(path.c_str(), 400, 300, &screen.renderer, nullptr, &input);
+                game->init();
+                return game;
+            };
+            auto game = start();
+            for (int frame = 0; frame < 2500 && errors.empty() && blank_frame < 0; ++frame) {
+                const int k = kind(random);
+                if (k == 0) game->update(event(BUTTON_0));
+                else if (k == 1) game->update(event(BUTTON_1));
+                else if (k <= 3) game->update(event(TOUCH_DOWN, px(random), py(random)));
+                if (game->wants_frame_updates()) game->update(event(FRAME_TICK));
+                if (game->wants_to_exit()) {
+                    game = start();
+                    continue;
+                }
+                screen.renderer.clear_buffer();
+                game->draw();
+                if (!any_pixel_lit(screen.renderer, 0, 0, 399, 40)) blank_frame = frame;
             }
-            collect(run->draw());
-            EXPECT_FALSE(lit_pixels_in(run->screen.renderer, 0, 0, 399, 40).empty()) << path;
         }
         EXPECT_TRUE(errors.empty()) << path << ": " << (errors.empty() ? "" : errors[0]);
+        EXPECT_EQ(blank_frame, -1) << path << " drew nothing at the top in a frame";
     }
 }
 

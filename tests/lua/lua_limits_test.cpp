@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "lua_test_support.h"
 #include "lua/lua_game_loader_emulator.h"
 #include "lua/script_limits.h"
@@ -19,22 +21,42 @@ bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A short time budget for the states a test creates, so that stalls end quickly.
-struct ShortTimeLimit {
-    explicit ShortTimeLimit(std::chrono::milliseconds limit) : saved(script_time_limit()) {
+// The time budget of the states a test creates: short, so that stalls end quickly, or generous.
+struct TimeLimit {
+    explicit TimeLimit(std::chrono::milliseconds limit) : saved(script_time_limit()) {
         set_script_time_limit(limit);
     }
-    ~ShortTimeLimit() { set_script_time_limit(saved); }
+    ~TimeLimit() { set_script_time_limit(saved); }
     std::chrono::steady_clock::duration saved;
 };
 
+// Time enough for any legitimate work a test's script does, on any machine: only a fault runs
+// into it.
+constexpr std::chrono::minutes GENEROUS_LIMIT{1};
+
 // The error lines of a whole run: load, init, one touch, one draw, close; the script's path
-// written "S".
-Lines error_lines_of_run(const std::string& source) {
-    InlineScript script(source);
+// written "S". The steps before `short_from` have the generous budget, the others the one
+// in force (a test's short one).
+Lines error_lines_of_run(const std::string& source, RunStep short_from = RunStep::load) {
+    const auto short_limit = script_time_limit();
+    const auto budget_for = [&](RunStep step) {
+        return step < short_from ? std::chrono::steady_clock::duration(GENEROUS_LIMIT) : short_limit;
+    };
+    set_script_time_limit(budget_for(RunStep::load));
+    std::optional<InlineScript> made;
+    made.emplace(source);
+    set_script_time_limit(short_limit);
+    InlineScript& script = *made;
+    const auto as_step = [&](RunStep step, auto call) {
+        if (lua_State* L = script.run.game->get_lua_state()) limits_of_state(L)->time_limit = budget_for(step);
+        return call();
+    };
     Lines all = split_lines(script.run.log);
-    for (const Lines& step : {script.run.init(), script.run.update(InputType::TOUCH_DOWN),
-                              script.run.draw(), script.run.logged([&] { script.run.game.reset(); })})
+    for (const Lines& step :
+         {as_step(RunStep::init, [&] { return script.run.init(); }),
+          as_step(RunStep::update, [&] { return script.run.update(InputType::TOUCH_DOWN); }),
+          as_step(RunStep::draw, [&] { return script.run.draw(); }),
+          as_step(RunStep::close, [&] { return script.run.logged([&] { script.run.game.reset(); }); })})
         all.insert(all.end(), step.begin(), step.end());
     Lines errors;
     for (std::string line : all) {
@@ -65,15 +87,15 @@ TEST(LuaLimits, EndlessLoopEndsWithTimeError) {
 // Every way of spending time inside the libraries, finalizers, coroutines, handlers and
 // to-be-closed variables ends with the ordinary script error of the callback it ran in.
 TEST(LuaLimits, StallingScriptsAreStopped) {
-    const ShortTimeLimit limit(std::chrono::milliseconds(40));
+    const TimeLimit limit(std::chrono::milliseconds(40));
     for (const StallingScript& row : stalling_scripts())
-        EXPECT_EQ(error_lines_of_run(row.source), row.errors) << row.label;
+        EXPECT_EQ(error_lines_of_run(row.source, row.stalls_in), row.errors) << row.label;
 }
 
 // The patch is in the interpreter: a C loop of the string library sees the budget, which a
 // hook alone would not.
 TEST(LuaLimits, PatchedLibrariesSeeTheBudget) {
-    const ShortTimeLimit limit(std::chrono::milliseconds(40));
+    const TimeLimit limit(std::chrono::milliseconds(40));
     EXPECT_EQ(error_lines_of_run("string.rep('a', 40):find(string.rep('a-', 40) .. 'b')"),
               (Lines{"LuaGame Error [execute script]: [string \"S\"]:1: script ran longer than 1 second"}));
 }
@@ -110,8 +132,10 @@ TEST(LuaLimits, TopLevelLoopIsStoppedToo) {
         << script.run.game->get_error_message();
 }
 
-// Allocating without end is an ordinary "not enough memory" error; the game goes on.
+// Allocating without end is an ordinary "not enough memory" error; the game goes on. The
+// allocations have all the time they need, so the memory runs out first on any machine.
 TEST(LuaLimits, EndlessAllocationEndsWithMemoryError) {
+    const TimeLimit limit(GENEROUS_LIMIT);
     ScriptGame run(fixture("endless_allocation.lua"));
     EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: not enough memory"}));
     EXPECT_EQ(run.draw(), (Lines{"LuaGame Error [draw]: not enough memory"}));
@@ -120,7 +144,8 @@ TEST(LuaLimits, EndlessAllocationEndsWithMemoryError) {
 }
 
 TEST(LuaLimits, ReleasingMemoryLetsTheScriptContinue) {
-    // A small budget keeps the many small allocations quick.
+    // A small budget keeps the many small allocations quick; they have all the time they need.
+    const TimeLimit limit(GENEROUS_LIMIT);
     const size_t saved = script_memory_limit();
     set_script_memory_limit(size_t(4) << 20);
     InlineScript script(

@@ -2,11 +2,18 @@
 // Scripts that would keep the emulator busy for good without the time budget, each with the
 // error lines a run logs: load (top level), init, one TOUCH_DOWN update, one draw, then the
 // state's close. "S" stands for the script's path.
+//
+// Each row names the step it stalls in. What a row builds to stall on (long strings, tables)
+// is built in an earlier step, so that a test can give the steps before the stall all the
+// time they need and the stall a short budget: the legitimate work never races a budget.
 #include <string>
 #include <vector>
 
+enum class RunStep { load, init, update, draw, close };
+
 struct StallingScript {
     const char* label;
+    RunStep stalls_in;
     const char* source;
     std::vector<std::string> errors;
 };
@@ -18,61 +25,66 @@ inline std::string time_error(const char* phase, int line) {
 
 inline const std::vector<StallingScript>& stalling_scripts() {
     static const std::vector<StallingScript> rows = {
-        {"loop_top_level", "while true do end", {time_error("execute script", 1)}},
-        {"pattern_backtracking_init",
+        {"loop_top_level", RunStep::load, "while true do end", {time_error("execute script", 1)}},
+        {"pattern_backtracking_init", RunStep::init,
          "function init() string.rep('a', 40):find(string.rep('a-', 40) .. 'b') end",
          {time_error("init", 1)}},
-        {"table_move_update", "function update() table.move({}, 1, 0x3fffffff, 2) end",
+        {"table_move_update", RunStep::update, "function update() table.move({}, 1, 0x3fffffff, 2) end",
          {time_error("update", 1)}},
-        {"finalizer_in_draw",
+        {"finalizer_in_draw", RunStep::draw,
          "function draw() setmetatable({}, {__gc = function() while true do end end})\n"
          "collectgarbage() end",
          {time_error("__gc", 1), time_error("draw", 2)}},
-        {"finalizer_at_close", "setmetatable({}, {__gc = function() while true do end end})",
+        {"finalizer_at_close", RunStep::close, "setmetatable({}, {__gc = function() while true do end end})",
          {time_error("__gc", 1)}},
-        {"finalizers_at_close_end_within_one_budget",
+        // Three finalizers that never end cost one budget: the first takes it all.
+        {"finalizers_at_close_end_within_one_budget", RunStep::close,
          "keep = {} for i = 1, 3 do keep[i] = setmetatable({}, {__gc = function()\n"
-         "  local t = 0 for j = 1, 4000000 do t = t + j end end}) end",
+         "  while true do end end}) end",
          {time_error("__gc", 2)}},
-        {"finalizer_resumes_old_coroutine_at_close",
+        {"finalizer_resumes_old_coroutine_at_close", RunStep::close,
          "co = coroutine.create(function() while true do end end)\n"
          "setmetatable({}, {__gc = function() coroutine.resume(co) while true do end end})",
          {time_error("__gc", 2)}},
-        {"gmatch_update",
+        {"gmatch_update", RunStep::update,
          "function update() for _ in string.rep('a', 40):gmatch(string.rep('a-', 40) .. 'b') do end end",
          {time_error("update", 1)}},
-        {"gsub_draw", "function draw() string.rep('a', 40):gsub(string.rep('a-', 40) .. 'b', '') end",
+        {"gsub_draw", RunStep::draw, "function draw() string.rep('a', 40):gsub(string.rep('a-', 40) .. 'b', '') end",
          {time_error("draw", 1)}},
-        {"match_bracket_class_update",
-         "function update() string.rep('a', 1 << 16):match('[' .. string.rep('b', 1 << 16) .. ']') end",
-         {time_error("update", 1)}},
-        {"balance_update", "function update() string.rep('(', 1 << 20):find('%b()') end",
-         {time_error("update", 1)}},
-        {"plain_find_update",
-         "function update() string.rep('a', 1 << 22):find(string.rep('a', 1 << 20) .. 'b', 1, true) end",
-         {time_error("update", 1)}},
-        {"plain_find_short_needle_update",
-         "function update() local s = string.rep('a', 1 << 20)\n"
-         "while true do s:find('ab', 1, true) end end",
+        {"match_bracket_class_update", RunStep::update,
+         "function init() s, class = string.rep('a', 1 << 16), '[' .. string.rep('b', 1 << 16) .. ']' end\n"
+         "function update() s:match(class) end",
          {time_error("update", 2)}},
-        {"table_insert_huge_len_update",
+        {"balance_update", RunStep::update,
+         "function init() s = string.rep('(', 1 << 20) end\nfunction update() s:find('%b()') end",
+         {time_error("update", 2)}},
+        {"plain_find_update", RunStep::update,
+         "function init() s, needle = string.rep('a', 1 << 22), string.rep('a', 1 << 20) .. 'b' end\n"
+         "function update() s:find(needle, 1, true) end",
+         {time_error("update", 2)}},
+        {"plain_find_short_needle_update", RunStep::update,
+         "function init() s = string.rep('a', 1 << 20) end\n"
+         "function update() while true do s:find('ab', 1, true) end end",
+         {time_error("update", 2)}},
+        {"table_insert_huge_len_update", RunStep::update,
          "function update() table.insert(setmetatable({}, {__len = function() return 0x7ffffffe end}), 1, 0) end",
          {time_error("update", 1)}},
-        {"table_remove_huge_len_draw",
+        {"table_remove_huge_len_draw", RunStep::draw,
          "function draw() table.remove(setmetatable({}, {__len = function() return 0x7ffffffe end}), 1) end",
          {time_error("draw", 1)}},
-        {"load_huge_source_update", "function update() load(string.rep('x = 1 ', 1 << 22)) end",
-         {time_error("update", 1)}},
+        {"load_huge_source_update", RunStep::update,
+         "function init() source = string.rep('x = 1 ', 1 << 22) end\nfunction update() load(source) end",
+         {time_error("update", 2)}},
         // With every element in place the partition never enters its inner loops; C
         // metamethods run no Lua code and store nothing.
-        {"table_sort_c_metamethods_update",
+        {"table_sort_c_metamethods_update", RunStep::update,
          "function update() table.sort(setmetatable({}, {__len = function() return 0x7ffffffe end,\n"
          "__index = rawlen, __newindex = rawequal})) end",
          {time_error("update", 1)}},
         // A chain of weak-keyed tables, each key reachable only through the previous entry,
         // in an order the collector's convergence meets one entry per round: quadratic work
         // inside one collection step.
-        {"ephemeron_chain_update",
+        {"ephemeron_chain_update", RunStep::update,
          "function init() local n = 12000 math.randomseed(7) tabs, keys = {}, {}\n"
          "for i = 1, n + 1 do keys[i] = {} tabs[i] = setmetatable({}, {__mode = 'k'}) end\n"
          "local order = {} for i = 1, n do order[i] = tabs[i] end\n"
@@ -82,51 +94,51 @@ inline const std::vector<StallingScript>& stalling_scripts() {
          {time_error("update", 6)}},
         // Single instructions that take long without a step: comparing strings of many zero
         // bytes (one segment each), unpacking through a C __index, skipping continuation bytes.
-        {"string_compare_zero_bytes_update",
-         "function update() local z = string.rep('\\0\\0\\0\\0', 1 << 18) local a, b = z .. 'a', z .. 'b'\n"
-         "while true do local _ = a < b end end",
+        {"string_compare_zero_bytes_update", RunStep::update,
+         "function init() local z = string.rep('\\0\\0\\0\\0', 1 << 18) a, b = z .. 'a', z .. 'b' end\n"
+         "function update() while true do local _ = a < b end end",
          {time_error("update", 2)}},
-        {"table_unpack_c_index_draw",
+        {"table_unpack_c_index_draw", RunStep::draw,
          "function draw() local t = setmetatable({}, {__index = rawlen})\n"
          "while true do select('#', table.unpack(t, 1, 999000)) end end",
          {time_error("draw", 2)}},
-        {"utf8_codes_continuation_update",
-         "function update() local s = 'a' .. string.rep('\\x80\\x80\\x80\\x80', 1 << 18) local next_code = utf8.codes(s)\n"
-         "while true do next_code(s, 1) end end",
+        {"utf8_codes_continuation_update", RunStep::update,
+         "function init() s = 'a' .. string.rep('\\x80\\x80\\x80\\x80', 1 << 18) next_code = utf8.codes(s) end\n"
+         "function update() while true do next_code(s, 1) end end",
          {time_error("update", 2)}},
-        {"string_rep_empty_returns_at_once", "function draw() assert(string.rep('', 0x7fffffff) == '') end",
+        {"string_rep_empty_returns_at_once", RunStep::draw, "function draw() assert(string.rep('', 0x7fffffff) == '') end",
          {}},
-        {"pcall_loop_update",
+        {"pcall_loop_update", RunStep::update,
          "function update() while true do pcall(function() while true do end end) end end",
          {time_error("update", 1)}},
-        {"xpcall_handler_update",
+        {"xpcall_handler_update", RunStep::update,
          "function update() xpcall(function() while true do end end,\n"
          "function() while true do end end) end",
          {time_error("update", 2)}},
-        {"xpcall_coroutine_handler_update",
+        {"xpcall_coroutine_handler_update", RunStep::update,
          "function update() local handler = coroutine.wrap(function() while true do end end)\n"
          "xpcall(function() while true do end end, handler) end",
          {time_error("update", 2)}},
-        {"to_be_closed_update",
+        {"to_be_closed_update", RunStep::update,
          "function update() local x <close> = setmetatable({}, {__close = function()\n"
          "while true do end end}) while true do end end",
          {time_error("update", 2)}},
-        {"coroutine_update", "function update() coroutine.wrap(function() while true do end end)() end",
+        {"coroutine_update", RunStep::update, "function update() coroutine.wrap(function() while true do end end)() end",
          {"LuaGame Error [update]: [string \"S\"]:1: [string \"S\"]:1: script ran longer than 1 second"}},
-        {"coroutine_from_init_resumed_in_update",
+        {"coroutine_from_init_resumed_in_update", RunStep::update,
          "function init() co = coroutine.create(function() while true do end end) end\n"
          "function update() coroutine.resume(co) end",
          {time_error("update", 2)}},
-        {"nested_coroutines_draw",
+        {"nested_coroutines_draw", RunStep::draw,
          "function draw() coroutine.wrap(function() coroutine.wrap(function()\n"
          "string.rep('a', 40):find(string.rep('a-', 40) .. 'b') end)() end)() end",
          {"LuaGame Error [draw]: [string \"S\"]:1: [string \"S\"]:1: [string \"S\"]:2: script ran "
           "longer than 1 second"}},
-        {"closing_dead_coroutine_update",
+        {"closing_dead_coroutine_update", RunStep::update,
          "function update() coroutine.wrap(function() local x <close> = setmetatable({}, {__close =\n"
          "function() while true do end end}) while true do end end)() end",
          {"LuaGame Error [update]: [string \"S\"]:1: [string \"S\"]:2: script ran longer than 1 second"}},
-        {"coroutine_close_update",
+        {"coroutine_close_update", RunStep::update,
          "function update() local co = coroutine.create(function() local x <close> = setmetatable({},\n"
          "{__close = function() while true do end end}) coroutine.yield() end)\n"
          "coroutine.resume(co) coroutine.close(co) end",

@@ -22,7 +22,9 @@ set -eu
 RW_IMPORT=/usr/bin/import
 RW_COMPARE=/usr/bin/compare
 RW_CONVERT=/usr/bin/convert
-RW_TIMEOUT=${RW_TIMEOUT:-5}   # seconds to wait for any one expected state
+# Seconds to wait for any one expected state. A wait ends as soon as the state shows, so only a
+# failing test waits this long; a busy machine may take seconds to start a program.
+RW_TIMEOUT=${RW_TIMEOUT:-30}
 
 rm -rf "$KELVO_ARTIFACTS"
 mkdir -p "$KELVO_ARTIFACTS"
@@ -78,7 +80,7 @@ rw_start_program() {
     # (set -e would end the subshell at a failing wait, before the status is written.)
     ( "$@" 2>"$RW_ERR" & echo $! >"$KELVO_ARTIFACTS/pid"; status=0; wait $! || status=$?
       echo $status >"$RW_STATUS" ) | cat >"$RW_LOG" &
-    for _ in $(seq 50); do [ -s "$KELVO_ARTIFACTS/pid" ] && break; sleep 0.1; done
+    rw_until test -s "$KELVO_ARTIFACTS/pid" || rw_fail "the program was not started"
     RW_PID=$(cat "$KELVO_ARTIFACTS/pid")
 }
 

@@ -16,7 +16,9 @@ rw_start_program "$KELVO_RUN" --window --input "$A/input.txt" --png "$A/window.p
 rw_find_window
 rw_expect_picture below_box "$A/want.png" 100
 if rw_shows_picture whole "$A/want.png"; then rw_fail "no error box in the window"; fi
-sleep 0.3  # past the expectation's frame
+# Past the expectation's frame, however slowly the frames come: each frame logs the error.
+past_frame_10() { [ "$(grep -c 'drawn, then broken' "$RW_ERR")" -ge 11 ]; }
+rw_until past_frame_10 || rw_fail "frame 10 was not reached"
 rw_close_window
 rw_wait_exit 1
 tail -n 1 "$RW_ERR" | grep -q ' script errors, 1 expectation passed, 0 failed, ' ||

@@ -10,6 +10,9 @@ const puppeteer = require("puppeteer-core");
 const WIDTH = 400;
 const HEIGHT = 300;
 const FRAME_MS = 1000 / 60;
+// Puppeteer gives up on a browser, a page load or a wait after 30 s; a busy machine may need
+// more, and the ctest entry's TIMEOUT bounds a test anyway.
+const WAIT_MS = 100000;
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -63,6 +66,7 @@ async function launchBrowser(extraArgs = []) {
     executablePath: chromiumPath(),
     ignoreDefaultArgs: true,
     args,
+    timeout: WAIT_MS,
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {
@@ -95,6 +99,7 @@ function installManualClock() {
 // Resolves once the page has asked for its first refresh.
 async function openPage(browser, url, { clock = null, log = [] } = {}) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(WAIT_MS);
   await page.setViewport({ width: 1000, height: 800 });
   page.on("console", (message) => log.push(message.text()));
   page.on("pageerror", (error) => log.push(`page error: ${error.message}`));
@@ -171,6 +176,6 @@ function check(condition, message) {
 }
 
 module.exports = {
-  WIDTH, HEIGHT, FRAME_MS, serve, launchBrowser, installManualClock, openPage, canvasPng,
+  WIDTH, HEIGHT, FRAME_MS, WAIT_MS, serve, launchBrowser, installManualClock, openPage, canvasPng,
   pixelCentre, step, pageDir, artifactsDir, runWithPage, check,
 };

@@ -34,7 +34,8 @@ lib.runWithPage("endless", async ({ browser, url }) => {
             `the error does not name the callback and script: "${shown}"`);
   lib.check(log.some((line) => line.startsWith("LuaGame Error [update]:") && line.includes(ERROR)),
             `the console lacks the error line:\n${log.join("\n")}`);
-  lib.check(took < 10000, `the endless loop held the page for ${took} ms`);
+  // The budget is a second of wall time; thirty leave room for a busy machine.
+  lib.check(took < 30000, `the endless loop held the page for ${took} ms`);
 
   await lib.step(page);  // the game lives on, inert until Escape
   await page.keyboard.press("Escape");

@@ -46,6 +46,7 @@ const LIMIT = 1.5e6;
       const half = await lib.serve(broken);
       try {
         const lonely = await browser.newPage();
+        lonely.setDefaultTimeout(lib.WAIT_MS);
         await lonely.goto(half.url, { waitUntil: "load" });
         await lonely.waitForFunction(() => document.getElementById("error").textContent !== "");
         const shown = await lonely.$eval("#error", (element) => element.textContent);
