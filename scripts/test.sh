@@ -7,14 +7,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install_deps.sh"
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables (-g1) are all a failing test's backtrace needs; full debug information nearly
+# doubles the compile time of the template-heavy units (CLI11, JSON, gtest).
+lines_only="-g1"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $lines_only -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $lines_only -DNDEBUG"
 cmake --build "$root/build" -j "$jobs"
-(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+# Twice as many entries as cores: the window, browser and debugger entries spend much of their
+# time waiting on another process, and no entry depends on how busy the machine is.
+(cd "$root/build" && ctest --output-on-failure -j "$((jobs * 2))")
 
 # One tree after the other: a build in the background at a lower priority starves on a machine
 # busy with other work, and at the same priority it slows build/'s tests as much as it gains.
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON \
-  -DKELVO_BUILD_PROGRAM=OFF -DKELVO_BUILD_BENCH=OFF
+  -DKELVO_BUILD_PROGRAM=OFF -DKELVO_BUILD_BENCH=OFF \
+  "-DCMAKE_C_FLAGS_DEBUG=$lines_only" "-DCMAKE_CXX_FLAGS_DEBUG=$lines_only"
 cmake --build "$root/build-sanitize" -j "$jobs"
 (cd "$root/build-sanitize" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
