@@ -14,6 +14,12 @@ commit=$(git -C "$repo" rev-parse HEAD)
 "$repo/scripts/install_deps.sh"
 command -v stress-ng >/dev/null 2>&1 || { echo "test_under_load: stress-ng is missing" >&2; exit 2; }
 
+# The clones lie elsewhere than the repository, so Lua's test suite beside it is named for them.
+if [ -z "${LUA_TESTS_DIR:-}" ] && [ -d "$repo/../shared/lua-5.4.4-tests" ]; then
+  LUA_TESTS_DIR=$(cd "$repo/../shared/lua-5.4.4-tests" && pwd)
+  export LUA_TESTS_DIR
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo_load.XXXXXX")
 hog=""
 cleanup() {
