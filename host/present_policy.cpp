@@ -1,5 +1,6 @@
 #include "host/present_policy.h"
 
+#include <cstdlib>
 #include <cstring>
 
 void PresentPolicy::note_window_event(const WindowEvent& event) {
@@ -14,9 +15,22 @@ bool PresentPolicy::should_present(const uint8_t* frame, size_t bytes, Clock::ti
     asked = true;
     const bool same =
         !shown.empty() && shown.size() == bytes && memcmp(shown.data(), frame, bytes) == 0;
-    if (same && !picture_lost && now - shown_at + frame_time <= KEEP_ALIVE) return false;
+    if (same && !picture_lost && now - shown_at + frame_time <= keep_alive) return false;
     if (!same) shown.assign(frame, frame + bytes);
     shown_at = now;
     picture_lost = false;
     return true;
+}
+
+std::chrono::milliseconds keep_alive_from_text(const char* text) {
+    if (text && *text) {
+        char* end = nullptr;
+        const long ms = strtol(text, &end, 10);
+        if (*end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+    }
+    return PresentPolicy::KEEP_ALIVE;
+}
+
+std::chrono::milliseconds keep_alive_from_environment() {
+    return keep_alive_from_text(getenv("KELVO_KEEP_ALIVE_MS"));
 }

@@ -10,13 +10,14 @@
 // The desktop window's loop, shared by every program that shows the device in a window. Each
 // frame: drain the window's events (a close request closes the window, and the frame still
 // runs), run the frame, present the picture it returns when the present policy says so, wait
-// out the frame time. It ends when the window is closed or `running` turns false.
+// out the frame time. It ends when the window is closed or `running` turns false. The policy's
+// keep-alive comes from keep_alive_from_environment() (a setting for tests).
 //
 // Display: poll_window_event, close, isOpen, draw_buffer, refresh, wait_frame.
 // Running: () -> bool. Frame: (const std::vector<WindowEvent>&) -> picture of `picture_bytes`.
 template <class Display, class Running, class Frame>
 void run_window_loop(Display& display, size_t picture_bytes, Running&& running, Frame&& frame) {
-    PresentPolicy present;
+    PresentPolicy present(keep_alive_from_environment());
     std::vector<WindowEvent> events;
     while (display.isOpen() && running()) {
         events.clear();

@@ -46,7 +46,7 @@ public:
 private:
     std::unique_ptr<LowLevelDisplaySFML> display;
     std::string title;
-    PresentPolicy present;
+    PresentPolicy present{keep_alive_from_environment()};
     bool paused = false;
 };
 

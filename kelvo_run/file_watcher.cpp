@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +18,15 @@ int64_t nanoseconds(const timespec& time) {
     return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+FileWatcher::Clock::duration milliseconds_or(const char* text, FileWatcher::Clock::duration otherwise) {
+    if (text && *text) {
+        char* end = nullptr;
+        const long ms = strtol(text, &end, 10);
+        if (*end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+    }
+    return otherwise;
+}
+
 }  // namespace
 
 bool FileWatcher::Signature::operator==(const Signature& other) const {
@@ -24,7 +34,22 @@ bool FileWatcher::Signature::operator==(const Signature& other) const {
            size == other.size && mtime_ns == other.mtime_ns && ctime_ns == other.ctime_ns;
 }
 
-FileWatcher::FileWatcher(std::string path, Mode mode) : path_(std::move(path)) {
+FileWatcher::Waits FileWatcher::waits_from_text(const char* settle_while_open_ms,
+                                                 const char* gone_after_ms) {
+    Waits waits;
+    waits.settle_while_open = milliseconds_or(settle_while_open_ms, SETTLE_WHILE_OPEN);
+    waits.gone_after = milliseconds_or(gone_after_ms, GONE_AFTER);
+    return waits;
+}
+
+FileWatcher::Waits FileWatcher::waits_from_environment() {
+    return waits_from_text(getenv("KELVO_RUN_SETTLE_WHILE_OPEN_MS"), getenv("KELVO_RUN_GONE_AFTER_MS"));
+}
+
+FileWatcher::FileWatcher(std::string path, Mode mode) : FileWatcher(std::move(path), mode, Waits()) {}
+
+FileWatcher::FileWatcher(std::string path, Mode mode, Waits waits)
+    : path_(std::move(path)), waits(waits) {
     const size_t slash = path_.rfind('/');
     std::string folder;
     if (slash == std::string::npos) {
@@ -114,14 +139,14 @@ FileWatcher::Change FileWatcher::poll(Clock::time_point now) {
     }
 
     if (!seen.exists) {
-        if (gone_reported || now - seen_since < GONE_AFTER) return Change::NONE;
+        if (gone_reported || now - seen_since < waits.gone_after) return Change::NONE;
         gone_reported = true;
         return Change::GONE;
     }
     if (!written && seen == running) return Change::NONE;
     // An editor that truncates before writing shows an empty file first.
     if (seen.size == 0) return Change::NONE;
-    if (now - seen_since < (writer_open ? SETTLE_WHILE_OPEN : SETTLE)) return Change::NONE;
+    if (now - seen_since < (writer_open ? waits.settle_while_open : SETTLE)) return Change::NONE;
     running = seen;
     written = false;
     gone_reported = false;

@@ -23,8 +23,20 @@ public:
     static constexpr Clock::duration GONE_AFTER = std::chrono::seconds(1);
     static constexpr Clock::duration POLL_INTERVAL = std::chrono::milliseconds(200);
 
+    // The two long waits, which a test can lengthen so that its own pauses never run into them.
+    struct Waits {
+        Clock::duration settle_while_open = SETTLE_WHILE_OPEN;
+        Clock::duration gone_after = GONE_AFTER;
+    };
+    // The defaults, unless the environment variables KELVO_RUN_SETTLE_WHILE_OPEN_MS and
+    // KELVO_RUN_GONE_AFTER_MS (whole milliseconds, more than 0) set others: settings for tests.
+    static Waits waits_from_environment();
+    // The same rule for given values of the two variables (nullptr when one is not set).
+    static Waits waits_from_text(const char* settle_while_open_ms, const char* gone_after_ms);
+
     // The file as it is now is the version already running.
     explicit FileWatcher(std::string path, Mode mode = Mode::INOTIFY_AND_POLL);
+    FileWatcher(std::string path, Mode mode, Waits waits);
     ~FileWatcher();
 
     // Called often (every frame). CHANGED once per new complete version; GONE once when the file
@@ -50,6 +62,7 @@ private:
     bool drain_events();
 
     std::string path_;
+    Waits waits;
     std::string name;  // the file's name in its folder, as inotify reports it
     int inotify_fd = -1;
     Signature running;     // the version reported last (or present at the start)

@@ -9,7 +9,9 @@ WindowSession::WindowSession(Run& run, Options options)
     : run(run), options(std::move(options)) {
     // Watching starts from the version the run loaded.
     if (!this->options.watched_script.empty())
-        watcher = std::make_unique<FileWatcher>(this->options.watched_script);
+        watcher = std::make_unique<FileWatcher>(this->options.watched_script,
+                                                FileWatcher::Mode::INOTIFY_AND_POLL,
+                                                FileWatcher::waits_from_environment());
     const Device& device = run.device();
     shown.assign(device.framebuffer, device.framebuffer + sizeof device.framebuffer);
 }

@@ -44,7 +44,8 @@ const WindowEvent EXPOSED = WindowEvent::exposed();
 // The program's frame as main() runs it, `frame_time` apart, minus the window: the policy hears
 // every window event, the loop runs the frame, and the policy decides about presenting it.
 struct PresentingLoop {
-    explicit PresentingLoop(std::chrono::milliseconds frame_time) : frame_time(frame_time) {
+    PresentingLoop(std::chrono::milliseconds frame_time, std::chrono::milliseconds keep_alive)
+        : frame_time(frame_time), policy(keep_alive) {
         CaptureStdout();
         register_recording_game(device.launcher, "A", &journal);
         register_recording_game(device.launcher, "B", &journal);
@@ -84,6 +85,7 @@ TEST(PresentPolicyTest, PresentsChangedFramesExposedWindowsAndAKeepAlive) {
         std::map<int, Events> events;  // by frame number
         std::vector<int> presented;    // frame numbers
         int frame_ms = 16;
+        int keep_alive_ms = 500;
     };
     // The keep-alive goes out in the last frame before 500 ms have passed since the last
     // present: 31 frames of 16 ms (496 ms) or 29 of 17 ms (493 ms) after it.
@@ -97,9 +99,12 @@ TEST(PresentPolicyTest, PresentsChangedFramesExposedWindowsAndAKeepAlive) {
         {"exposed and changed in one frame is one present", {{5, {EXPOSED, SPACE}}}, {0, 5, 36, 67}},
         {"a game changing its picture every frame", {{0, {CLICK_SWEEP}}}, every_frame},
         {"slower frames: the keep-alive still within 500 ms", {}, {0, 29, 58}, 17},
+        {"a keep-alive of 100 ms: every 6 frames", {}, {0, 6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66}, 16, 100},
+        {"a keep-alive longer than the run: changes only",
+         {{5, {SPACE}}, {40, {EXPOSED}}}, {0, 5, 40}, 16, 3600000},
     };
     for (const Case& c : cases) {
-        PresentingLoop loop{std::chrono::milliseconds(c.frame_ms)};
+        PresentingLoop loop{std::chrono::milliseconds(c.frame_ms), std::chrono::milliseconds(c.keep_alive_ms)};
         std::vector<int> presented;
         for (int i = 0; i < FRAMES; ++i) {
             const auto it = c.events.find(i);
@@ -107,4 +112,14 @@ TEST(PresentPolicyTest, PresentsChangedFramesExposedWindowsAndAKeepAlive) {
         }
         EXPECT_EQ(presented, c.presented) << c.name;
     }
+}
+
+TEST(PresentPolicyTest, KeepAliveSetForTestsByWholeMilliseconds) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(keep_alive_from_text(nullptr), milliseconds(500));
+    EXPECT_EQ(keep_alive_from_text(""), milliseconds(500));
+    EXPECT_EQ(keep_alive_from_text("60000"), milliseconds(60000));
+    EXPECT_EQ(keep_alive_from_text("1"), milliseconds(1));
+    for (const char* bad : {"0", "-5", "2s", "1.5"})
+        EXPECT_EQ(keep_alive_from_text(bad), milliseconds(500)) << bad;
 }

@@ -159,3 +159,29 @@ TEST(FileWatcher, APathWithoutFolder) {
     EXPECT_EQ(watcher.poll(start + milliseconds(10)), Change::NONE);
     EXPECT_EQ(watcher.poll(start + milliseconds(200)), Change::CHANGED);
 }
+
+// A test lengthens the two long waits so that its own pauses never run into them.
+TEST(FileWatcher, LongWaitsSetForTests) {
+    const FileWatcher::Waits waits = FileWatcher::waits_from_text("60000", "30000");
+    EXPECT_EQ(waits.settle_while_open, milliseconds(60000));
+    EXPECT_EQ(waits.gone_after, milliseconds(30000));
+    for (const char* bad : {static_cast<const char*>(nullptr), "", "0", "-1", "2s"}) {
+        const FileWatcher::Waits defaults = FileWatcher::waits_from_text(bad, bad);
+        EXPECT_EQ(defaults.settle_while_open, FileWatcher::SETTLE_WHILE_OPEN) << (bad ? bad : "unset");
+        EXPECT_EQ(defaults.gone_after, FileWatcher::GONE_AFTER) << (bad ? bad : "unset");
+    }
+
+    Files files;
+    FileWatcher watcher(files.path, Mode::INOTIFY_AND_POLL, waits);
+    const FileWatcher::Clock::time_point start = FileWatcher::Clock::now();
+    EXPECT_EQ(watcher.poll(start), Change::NONE);
+    files.begin_slow_write("function dr");
+    EXPECT_EQ(watcher.poll(start + milliseconds(59000)), Change::NONE) << "a half written file";
+    files.end_slow_write("aw() end\n");
+    EXPECT_EQ(watcher.poll(start + milliseconds(59100)), Change::NONE);
+    EXPECT_EQ(watcher.poll(start + milliseconds(59200)), Change::CHANGED);
+    files.remove_file();
+    EXPECT_EQ(watcher.poll(start + milliseconds(60000)), Change::NONE);
+    EXPECT_EQ(watcher.poll(start + milliseconds(89000)), Change::NONE) << "gone too soon";
+    EXPECT_EQ(watcher.poll(start + milliseconds(90000)), Change::GONE);
+}

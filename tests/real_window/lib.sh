@@ -8,9 +8,10 @@
 #   rw_find_window              wait for the window titled $RW_TITLE, set $RW_WINDOW
 #   rw_row NAME                 menu row of the game NAME, from the program's registration log
 #   rw_start_game NAME [keys]   start a game from the menu (sets $RW_START_FRAMES)
-#   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait for the program to take it
+#   rw_click X Y [BUTTON] / rw_key KEY   one input, then wait until the window shows its effect
+#                               (rw_click_unseen / rw_key_unseen: an input that shows nothing)
 #   rw_expect_screen NAME FRAME...  the window must show what frame_dump draws for FRAME...
-#   rw_expect_screen_at_once NAME FRAME...  the same, on the first screenshot after the input
+#   rw_expect_screen_at_once NAME FRAME...  the same, presented for its own frame (no keep-alive)
 #   rw_expect_picture NAME PNG [ROW]  the window must show PNG (at scale 1), from row ROW down;
 #                               rw_shows_picture NAME PNG [ROW] only tells whether it does now
 #   rw_wait_log TEXT            wait for a log line equal to TEXT (rw_wait_log_count TEXT N)
@@ -25,6 +26,10 @@ RW_CONVERT=/usr/bin/convert
 # Seconds to wait for any one expected state. A wait ends as soon as the state shows, so only a
 # failing test waits this long; a busy machine may take seconds to start a program.
 RW_TIMEOUT=${RW_TIMEOUT:-30}
+# The windowed programs present an unchanged picture again only after this keep-alive (a setting
+# for tests; the program's own is half a second, tested in the present policy's unit test). Longer
+# than any test, so that whatever the window shows was presented for the frame that drew it.
+export KELVO_KEEP_ALIVE_MS=3600000
 
 rm -rf "$KELVO_ARTIFACTS"
 mkdir -p "$KELVO_ARTIFACTS"
@@ -132,20 +137,42 @@ rw_row() {
     echo $((row - 1))
 }
 
-# A frame takes 16 ms and delivers only its last event, so give each input a few frames.
-rw_settle() {
-    sleep 0.1
+# A frame delivers only the last of its input events, so an input is sent only once the window
+# shows the effect of the one before: two in one frame would lose the first, however busy the
+# machine. rw_input SCREENSHOT_NAME XDOTOOL_ARG... sends one and waits for the window to change.
+rw_input() {
+    rw_input_name=$1
+    shift
+    rw_before=$KELVO_ARTIFACTS/input.before.png
+    rw_until $RW_IMPORT -window "$RW_WINDOW" "$rw_before" 2>/dev/null ||
+        rw_fail "no screenshot before $rw_input_name"
+    $RW_CONVERT "$rw_before" -colorspace Gray -depth 8 "$rw_before.pgm"
+    xdotool "$@"
+    rw_until rw_screen_differs "$rw_before.pgm" "$KELVO_ARTIFACTS/input.after.png" ||
+        rw_fail "the window shows no effect of $rw_input_name"
+}
+
+rw_screen_differs() {
+    ! rw_screen_matches "$@" && [ "$RW_DIFFERENT" != "(no screenshot)" ]
 }
 
 # rw_click X Y [BUTTON]: a press of mouse button BUTTON (default 1, the left one) at (X, Y).
 rw_click() {
-    xdotool mousemove --window "$RW_WINDOW" "$1" "$2" click "${3:-1}"
-    rw_settle
+    rw_input "click $*" mousemove --window "$RW_WINDOW" "$1" "$2" click "${3:-1}"
 }
 
 rw_key() {
+    rw_input "key $1" key --clearmodifiers "$1"
+}
+
+# Inputs whose effect does not show: the next input shown waits for them too, but may share their
+# frame, which then loses them (a test of ignored input passes either way).
+rw_click_unseen() {
+    xdotool mousemove --window "$RW_WINDOW" "$1" "$2" click "${3:-1}"
+}
+
+rw_key_unseen() {
     xdotool key --clearmodifiers "$1"
-    rw_settle
 }
 
 # The centre of the touch band of the Nth row on the screen (rows are 40 pixels apart, the first
@@ -204,11 +231,12 @@ rw_expect_screen() {
     fi
 }
 
-# An input's effect is presented in the frame that handled it: the one screenshot taken after the
-# input settled must already show it (a present held back to the half-second keep-alive would
-# not).
+# An input's effect is presented in the frame that handled it, not held back to the keep-alive:
+# with the keep-alive longer than the test (KELVO_KEEP_ALIVE_MS above), a picture that shows up
+# at all was presented for its own frame, so the wait may be as long as any other.
 rw_expect_screen_at_once() {
-    RW_TIMEOUT=0 rw_expect_screen "$@"
+    [ "$KELVO_KEEP_ALIVE_MS" -ge $((RW_TIMEOUT * 2000)) ] || rw_fail "the keep-alive is too short"
+    rw_expect_screen "$@"
 }
 
 rw_expect_picture() {

@@ -31,23 +31,21 @@ for round in 1 2 3; do
     kill "$cover"
     wait "$cover" 2>/dev/null || true
     rw_until rw_uncovered || rw_fail "the covering window stays"
-    rw_settle
     rw_expect_screen_at_once "menu_uncovered_$round" -
 done
 xdotool windowunmap --sync "$RW_WINDOW"
 xdotool windowmap --sync "$RW_WINDOW"
-rw_settle
 rw_expect_screen_at_once menu_mapped_again -
 
-# Other keys, the wheel and Escape in the menu change nothing and log nothing.
+# Other keys, the wheel and Escape in the menu change nothing and log nothing (by the time the
+# next input below shows, each was taken or lost in its frame).
 lines=$(wc -l <"$RW_LOG")
-rw_key a
-rw_key Escape
-rw_key Tab
-xdotool mousemove --window "$RW_WINDOW" 100 75 click 4 click 5
-rw_settle
+rw_key_unseen a
+rw_key_unseen Escape
+rw_key_unseen Tab
+rw_click_unseen 100 75 4
+rw_click_unseen 100 75 5
 rw_expect_screen menu_after_other_input -
-[ "$(wc -l <"$RW_LOG")" = "$lines" ] || rw_fail "ignored input was logged"
 
 # The shipped games make seven entries, two more than fit: a touch on the down mark shows the
 # last five, one on the up mark the first five again.
@@ -56,6 +54,8 @@ last=$(($(grep -c '^Registered game: ' "$RW_LOG") - 1))
 [ "$(rw_row_name "$last")" = "Demo Game" ] || rw_fail "the last entry is not the demo game"
 rw_click 370 235
 rw_wait_log "Menu selection: 2 ($(rw_row_name 2))"
+[ "$(tail -n +$((lines + 1)) "$RW_LOG")" = "Touch at (370,235) in launcher
+Menu selection: 2 ($(rw_row_name 2))" ] || rw_fail "ignored input was logged"
 rw_expect_screen_at_once menu_last_page click:370:235
 rw_click 370 75
 rw_wait_log "Menu selection: 0 ($(rw_row_name 0))"

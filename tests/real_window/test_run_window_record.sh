@@ -10,6 +10,15 @@ A=$KELVO_ARTIFACTS
 
 rw_start_xvfb
 
+# The lines a recording holds so far (it is written out a few times a second).
+rw_recorded() {
+    if [ -e "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+
+rw_recorded_more() {
+    [ "$(rw_recorded "$1")" -gt "$2" ]
+}
+
 # play NAME SCRIPT SCALE INPUTS...: plays SCRIPT in the window, records it, replays it headless.
 play() {
     name=$1 script=$2 scale=$3
@@ -21,12 +30,18 @@ play() {
     rw_find_window
     size=$(rw_window_size)
     [ "$size" = "$((400 * scale))x$((300 * scale))" ] || rw_fail "$name: window is $size"
+    # Each input is sent once the window shows the one before. Snake's screen changes on its own,
+    # so there (animated=yes) it is sent once the one before is in the recording. A `wait` only
+    # lets the game run on; the replay follows the recording however long it was.
     for input in "$@"; do
+        recorded=$(rw_recorded "$A/$name.txt")
         case $input in
             click:*) xy=${input#click:}; rw_click $((${xy%:*} * scale)) $((${xy#*:} * scale)) ;;
-            wait) sleep 0.5 ;;
+            wait) sleep 0.5; continue ;;
             *) rw_key "$input" ;;
         esac
+        [ "$animated" = no ] || rw_until rw_recorded_more "$A/$name.txt" "$recorded" ||
+            rw_fail "$name: $input was not recorded"
     done
     if [ "$close_by" = kill ]; then kill -TERM "$RW_PID"; else rw_close_window; fi
     rw_wait_exit 0
@@ -45,18 +60,19 @@ play() {
     }
 }
 
-close_by=window
+close_by=window animated=yes
 play snake ../games/lua_examples/snake.lua 1 wait Return wait space space wait Return wait
 grep -qx '[0-9]* key1' "$A/snake.txt" || rw_fail "snake: no key recorded"
 [ "$(tail -n 1 "$A/snake.txt" | cut -d' ' -f2)" = close ] || rw_fail "snake: the recording does not end in close"
 
+animated=no
 play sketch ../games/lua_examples/sketch.lua 2 click:100:100 click:150:120 click:200:200 space \
     click:50:250 click:350:60
 grep -qx '[0-9]* touch 150 120' "$A/sketch.txt" || rw_fail "sketch: clicks not recorded in screen pixels"
 
 # A polite kill (as Ctrl-C in its terminal) closes the window as its close button does: the
 # recording still ends in close and replays to the same last frame.
-close_by=kill
+close_by=kill animated=yes
 play killed ../games/lua_examples/snake.lua 1 wait Return wait
 [ "$(tail -n 1 "$A/killed.txt" | cut -d' ' -f2)" = close ] || rw_fail "killed: no close recorded"
 

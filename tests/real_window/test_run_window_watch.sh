@@ -33,6 +33,9 @@ rw_start_xvfb
 version 1 >"$S"
 want v1
 RW_TITLE="kelvo Emulator - game.lua"
+# The watcher's long waits (2 s for a file its writer holds open, 1 s before a deleted file is
+# gone) made longer than any pause below can be on a busy machine; SETTLE stays as it is.
+export KELVO_RUN_SETTLE_WHILE_OPEN_MS=3600000 KELVO_RUN_GONE_AFTER_MS=3600000
 rw_start_program "$KELVO_RUN" --window --watch "$S"
 rw_find_window
 shows v1
@@ -40,7 +43,7 @@ shows v1
 # In place, by a writer that keeps the file open while half of it is written.
 exec 3>"$S"
 version 2 | head -c 30 >&3
-sleep 0.6
+sleep 0.6   # well past SETTLE: only the open writer holds the reload back
 version 2 | tail -c +31 >&3
 exec 3>&-
 want v2
@@ -49,7 +52,7 @@ shows v2
 
 # Deleted, then written back.
 rm "$S"
-sleep 0.3
+sleep 0.3   # well past SETTLE
 version 3 >"$S"
 want v3
 reloads 2
@@ -78,6 +81,7 @@ reloads 5
 shows v5
 
 [ "$(grep -c '^LuaGame Error' "$RW_ERR")" = 1 ] || rw_fail "errors besides the syntax error"
+! grep -q ' is gone; ' "$RW_ERR" || rw_fail "the deleted script was taken as gone for good"
 ! grep -q '^LuaGame Error' "$RW_LOG" || rw_fail "a script error in the log on standard output"
 rw_close_window
 rw_wait_exit 0
