@@ -41,7 +41,9 @@ const CASES = [
     text: [
       "local kept = {}",
       "function draw()",
-      '  for i = 1, 200 do kept[#kept + 1] = string.rep("m", 1 << 20) .. i end',
+      // A few large pieces: the budget's 64 MiB are passed in milliseconds, never racing its
+      // one second however busy the machine.
+      '  for i = 1, 8 do kept[i] = string.rep("m", 16 << 20) end',
       "end",
       "",
     ].join("\n"),
