@@ -19,6 +19,14 @@ chmod 755 "$refused" "$refused/locked"
 [ -n "$as_user" ] && chown -R nobody:nogroup "$refused/owned" && chown root "$refused/owned/share/man/man1"
 chmod 555 "$refused/owned/share/man/man1"
 [ -n "$as_user" ] || chmod 555 "$refused/locked"
+# A build tree below a folder only root may enter (mktemp -d makes such folders) is out of
+# nobody's reach: the install would fail for that, not for the prefix.
+if [ -n "$as_user" ] && ! $as_user sh -c 'test -r "$1" && test -w "$2"' - \
+        "$KELVO_BUILD/cmake_install.cmake" "$refused/owned"; then
+    echo "SKIPPED: the user nobody cannot reach the build tree $KELVO_BUILD"
+    rm -rf "$refused"
+    exit 77
+fi
 
 for prefix in "$refused/locked" "$refused/owned"; do
     status=0

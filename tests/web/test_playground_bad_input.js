@@ -41,9 +41,9 @@ const CASES = [
     text: [
       "local kept = {}",
       "function draw()",
-      // A few large pieces: the budget's 64 MiB are passed in milliseconds, never racing its
-      // one second however busy the machine.
-      '  for i = 1, 8 do kept[i] = string.rep("m", 16 << 20) end',
+      // One piece larger than the whole budget: refused before anything is written, so the
+      // memory error never races the one-second budget however busy the machine.
+      '  kept[#kept + 1] = string.rep("m", 80 << 20)',
       "end",
       "",
     ].join("\n"),
