@@ -32,7 +32,9 @@ elseif(web_missing)
 else()
   set(web_work ${CMAKE_BINARY_DIR}/web_test)
   add_test(NAME web_setup COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/web/setup.sh ${web_work})
-  set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_pages TIMEOUT 1800)
+  # The page build runs two compilers at once, and each browser test a browser, its page's
+  # worker and kelvo_run: ctest counts two cores for each, so a small machine runs few at once.
+  set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_pages TIMEOUT 1800 PROCESSORS 2)
   file(GLOB web_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/web/test_*.js)
   foreach(case ${web_cases})
     get_filename_component(case_name ${case} NAME_WE)
@@ -40,7 +42,8 @@ else()
     add_test(NAME ${test_name} COMMAND ${KELVO_NODE} ${case})
     set_tests_properties(${test_name} PROPERTIES
       FIXTURES_REQUIRED web_pages
-      TIMEOUT 120
+      TIMEOUT 300
+      PROCESSORS 2
       SKIP_RETURN_CODE 77
       ENVIRONMENT "NODE_PATH=${web_work}/node/node_modules;KELVO_WEB_PAGES=${web_work}/pages;KELVO_RUN=$<TARGET_FILE:kelvo_run>;KELVO_ARTIFACTS=${CMAKE_BINARY_DIR}/web_artifacts/${test_name}")
   endforeach()
