@@ -210,12 +210,19 @@ bool make_timer() {
     return true;
 }
 
+// Once the time is up the signal comes again at this interval until the call ends: a hook the
+// handler sets while the interpreter is between reading its hook mask and counting an
+// instruction misses its first count (and would then wait billions of instructions for the
+// next); the next signal sets it afresh.
+constexpr long RETRY_NS = 10 * 1000 * 1000;
+
 // Zero disarms the timer.
 void set_timer(std::chrono::nanoseconds after) {
     const auto ns = after.count();
     struct itimerspec timeout = {};
     timeout.it_value.tv_sec = time_t(ns / 1000000000);
     timeout.it_value.tv_nsec = long(ns % 1000000000);
+    if (ns != 0) timeout.it_interval.tv_nsec = RETRY_NS;
     timer_settime(budget_timer.id, 0, &timeout, nullptr);
 }
 
