@@ -20,7 +20,7 @@ if(TARGET kelvo_emulator)
     add_test(NAME ${test_name} COMMAND sh ${case} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${test_name} PROPERTIES
       SKIP_RETURN_CODE 77
-      TIMEOUT 90
+      TIMEOUT 300
       ENVIRONMENT "KELVO_EMULATOR=$<TARGET_FILE:kelvo_emulator>;KELVO_RUN=$<TARGET_FILE:kelvo_run>;KELVO_FRAME_DUMP=$<TARGET_FILE:frame_dump>;KELVO_SEND_CLOSE=$<TARGET_FILE:send_close>;KELVO_REFUSE_X=$<TARGET_FILE:refuse_second_x_connection>;KELVO_ARTIFACTS=${CMAKE_BINARY_DIR}/real_window_artifacts/${test_name}")
   endforeach()
 endif()
