@@ -57,6 +57,11 @@ async function launchBrowser(extraArgs = []) {
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-sync",
+    // A page Chromium thinks is in the background gets its timers throttled and its renderer
+    // a lower priority, which a busy machine then starves: every page here is in the front.
+    "--disable-background-timer-throttling",
+    "--disable-renderer-backgrounding",
+    "--disable-backgrounding-occluded-windows",
     `--user-data-dir=${profile}`,
     ...extraArgs,
   ];
