@@ -2,7 +2,7 @@
 # installed folders: those folders as the desktop entry and the manual page must write them,
 # so that a prefix such as "/home/Jane Doe/.local" stays one path.
 #
-# Desktop Entry Specification: Exec's program is quoted when it holds anything but plain
+# As desktop launchers read it: Exec's program is quoted when it holds anything but plain
 # path characters; inside the quotes ", `, $ and \ take a backslash, and the value's own
 # string escape then doubles every backslash; % is doubled in any case. Path is a plain
 # string, whose only escape is the doubled backslash.

@@ -15,7 +15,7 @@ diff "$PK_TMP/wanted.txt" "$PK_TMP/files.txt" >&2 || pk_fail "installed files (-
 
 root=$PK_INSTALL$PK_PREFIX
 entry=$root/share/applications/kelvo-emulator.desktop
-# The prefix holds a space: Exec quotes the program, as the Desktop Entry Specification asks.
+# The prefix holds a space: Exec quotes the program, so that a launcher reads one program.
 [ "$(grep ^Exec= "$entry")" = "Exec=\"$PK_PREFIX/bin/kelvo_emulator\"" ] ||
     pk_fail "$(grep ^Exec= "$entry")"
 [ "$(grep ^Path= "$entry")" = "Path=$PK_PREFIX/share/kelvo-emulator" ] || pk_fail "$(grep ^Path= "$entry")"
