@@ -2,6 +2,7 @@
 // across the screen edges, with random clip rectangles, backgrounds and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,16 @@
 #include "support/pixel_set.h"
 
 namespace {
+
+// The sanitized build draws a quarter of the random cases: this build proves the two renderers
+// equal on all of them, and the sanitizers, at ten times the cost a case, look for memory and
+// undefined-behaviour faults along the same paths. The edge grids stay whole in both.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRandomCaseShare = 4;
+#else
+constexpr int kRandomCaseShare = 1;
+#endif
+int random_cases(int count) { return std::max(1, count / kRandomCaseShare); }
 
 class Differential : public ::testing::Test {
 protected:
@@ -82,7 +93,7 @@ std::string describe(std::initializer_list<int> values) {
 
 TEST_F(Differential, Lines) {
     int failures = 0;
-    for (int i = 0; i < 4000 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(4000) && failures < 3; ++i) {
         int x0 = x(), y0 = y(), x1 = x(), y1 = y();
         if (coin(15)) x1 = x0;
         if (coin(15)) y1 = y0;
@@ -100,7 +111,7 @@ TEST_F(Differential, Lines) {
 
 TEST_F(Differential, LongLinesFromFarAway) {
     int failures = 0;
-    for (int i = 0; i < 60 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(60) && failures < 3; ++i) {
         const int x0 = uniform(-150000, 150000), y0 = uniform(-150000, 150000);
         // Aimed roughly through the screen, so that some part of it usually shows.
         const int x1 = 2 * uniform(0, 400) - x0, y1 = 2 * uniform(0, 300) - y0;
@@ -114,7 +125,7 @@ TEST_F(Differential, LongLinesFromFarAway) {
 
 TEST_F(Differential, Rectangles) {
     int failures = 0;
-    for (int i = 0; i < 1200 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(1200) && failures < 3; ++i) {
         const int rx = x(), ry = y(), w = uniform(-12, 130), h = uniform(-12, 130);
         const int t = uniform(-2, 6);
         const bool c = coin(), filled = coin(70);
@@ -137,7 +148,7 @@ TEST_F(Differential, Rectangles) {
 
 TEST_F(Differential, Circles) {
     int failures = 0;
-    for (int i = 0; i < 2500 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(2500) && failures < 3; ++i) {
         const int kind = uniform(0, 3);  // circle, disc, corner arc, arc
         int cx = x(), cy = y();
         int radius = coin(10) ? uniform(-3, 3) : uniform(-3, kind == 1 ? 160 : 500);
@@ -172,7 +183,7 @@ TEST_F(Differential, Circles) {
 
 TEST_F(Differential, BigDiscsAcrossTheScreen) {
     int failures = 0;
-    for (int i = 0; i < 6 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(6) && failures < 3; ++i) {
         const int radius = uniform(600, 1500);
         const int cx = uniform(-radius, 400 + radius), cy = uniform(-radius / 2, 300 + radius / 2);
         const bool c = coin();
@@ -184,7 +195,7 @@ TEST_F(Differential, BigDiscsAcrossTheScreen) {
 
 TEST_F(Differential, RoundedRectangles) {
     int failures = 0;
-    for (int i = 0; i < 1500 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(1500) && failures < 3; ++i) {
         const int rx = x(), ry = y(), w = uniform(-10, 220), h = uniform(-10, 220);
         const int radius = coin(10) ? uniform(-5, 0) : uniform(0, 130);
         const bool c = coin(), filled = coin();
@@ -201,7 +212,7 @@ TEST_F(Differential, RoundedRectangles) {
 
 TEST_F(Differential, Ellipses) {
     int failures = 0;
-    for (int i = 0; i < 2000 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(2000) && failures < 3; ++i) {
         const bool filled = coin();
         int rx, ry;
         do {
@@ -246,7 +257,7 @@ TEST_F(Differential, BigEllipsesCrossingTheScreen) {
     // The rim crosses the screen far from the walk's starting points, anywhere from its side
     // points to its diagonal.
     int failures = 0;
-    for (int i = 0; i < 600 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(600) && failures < 3; ++i) {
         const int rx = coin(20) ? uniform(1, 400) : uniform(1000, 150000);
         const int ry = coin(20) ? uniform(1, 400) : uniform(1000, 150000);
         const double angle = uniform(0, 6283) / 1000.0;
@@ -278,7 +289,7 @@ TEST_F(Differential, EllipsesJustOffEachEdge) {
 
 TEST_F(Differential, Triangles) {
     int failures = 0;
-    for (int i = 0; i < 2000 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(2000) && failures < 3; ++i) {
         int v[6] = {x(), y(), x(), y(), x(), y()};
         if (coin(25)) v[3] = v[1];  // flat top or bottom, in some order
         if (coin(5)) v[5] = v[1];
@@ -303,7 +314,7 @@ TEST_F(Differential, Triangles) {
 TEST_F(Differential, TrianglesWithManyRowsOffScreen) {
     // Edges stepped over long stretches of invisible rows, at all magnitudes of x.
     int failures = 0;
-    for (int i = 0; i < 400 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(400) && failures < 3; ++i) {
         const int spread = std::vector<int>{500, 20000, 3000000, 1000000000}[size_t(uniform(0, 3))];
         const int reach = uniform(0, 2) == 0 ? 300000 : 30000;
         int v[6];
@@ -329,7 +340,7 @@ TEST_F(Differential, FlatFillsWithRoundingTies) {
     // after many rows. Their slopes are odd multiples of a power of two near that grid, so the
     // sums keep landing half-way between grid points and round to even.
     int failures = 0;
-    for (int i = 0; i < 1500 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(1500) && failures < 3; ++i) {
         const int m = uniform(4, 17);
         const int rows = 1 << m;
         const int q = uniform(std::max(-m, -6), 6);
@@ -366,7 +377,7 @@ TEST_F(Differential, FlatFillsWithRoundingTies) {
 
 TEST_F(Differential, Polygons) {
     int failures = 0;
-    for (int i = 0; i < 800 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(800) && failures < 3; ++i) {
         std::vector<std::pair<int, int>> points(size_t(uniform(0, 7)));
         for (auto& p : points) p = {x(), y()};
         const bool c = coin(), filled = coin();
@@ -393,7 +404,7 @@ TEST_F(Differential, Text) {
     const Font* fonts[] = {&font_5x5_obj, &font_pzim3x5_obj, &font_BMSPA_obj, &font_m38_obj,
                            &font_Commo_Monospaced_obj, &font_7linedigital_obj};
     int failures = 0;
-    for (int i = 0; i < 2500 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(2500) && failures < 3; ++i) {
         std::string text;
         for (int n = uniform(0, 12); n > 0; --n)
             text += char(coin(90) ? uniform(32, 127) : uniform(-128, 31));
@@ -431,7 +442,7 @@ TEST_F(Differential, Text) {
 
 TEST_F(Differential, Bitmaps) {
     int failures = 0;
-    for (int i = 0; i < 1500 && failures < 3; ++i) {
+    for (int i = 0; i < random_cases(1500) && failures < 3; ++i) {
         const int w = uniform(-2, 45), h = uniform(-2, 30);
         std::vector<uint8_t> data(size_t(std::max(0, (w + 7) / 8 * h)) + 1);
         for (uint8_t& byte : data) byte = uint8_t(uniform(0, 255));
