@@ -4,7 +4,8 @@
 # (stress-ng) busy on the same two cores for the whole run. Prints both results and times; the
 # status is 0 only when both passed. Each run builds from nothing in its own clone.
 #   scripts/test_under_load.sh [REPOSITORY]     (default: the repository holding this script)
-# KELVO_LOAD_CORES chooses the two cores (default 0,1).
+# KELVO_LOAD_CORES chooses the two cores (default 0,1); KELVO_LOAD_LOGS, a folder, keeps the
+# two runs' logs (plain.log, loaded.log) there.
 set -eu
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cores=${KELVO_LOAD_CORES:-0,1}
@@ -43,6 +44,10 @@ run() {
     tail -n 60 "$work/$1.log" >&2
   fi
   seconds=$(($(date +%s) - start))
+  if [ -n "${KELVO_LOAD_LOGS:-}" ]; then
+    mkdir -p "$KELVO_LOAD_LOGS"
+    cp "$work/$1.log" "$KELVO_LOAD_LOGS/$1.log"
+  fi
 }
 
 minutes() {
