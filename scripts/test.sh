@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what is missing, builds everything and runs every test through ctest: the unit tests
-# and the real-window tests (under Xvfb) in build/, then the unit tests again under
+# and the real-window tests (under Xvfb) in build/ and, alongside them, the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
