@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/milliseconds_setting.h"
+
 void PresentPolicy::note_window_event(const WindowEvent& event) {
     if (event.kind == WindowEvent::EXPOSED) picture_lost = true;
 }
@@ -23,12 +25,7 @@ bool PresentPolicy::should_present(const uint8_t* frame, size_t bytes, Clock::ti
 }
 
 std::chrono::milliseconds keep_alive_from_text(const char* text) {
-    if (text && *text) {
-        char* end = nullptr;
-        const long ms = strtol(text, &end, 10);
-        if (*end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
-    }
-    return PresentPolicy::KEEP_ALIVE;
+    return milliseconds_setting(text, PresentPolicy::KEEP_ALIVE);
 }
 
 std::chrono::milliseconds keep_alive_from_environment() {

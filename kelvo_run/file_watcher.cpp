@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "host/milliseconds_setting.h"
+
 namespace {
 
 constexpr uint32_t FOLDER_EVENTS = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
@@ -16,15 +18,6 @@ constexpr uint32_t FOLDER_EVENTS = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_D
 
 int64_t nanoseconds(const timespec& time) {
     return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-FileWatcher::Clock::duration milliseconds_or(const char* text, FileWatcher::Clock::duration otherwise) {
-    if (text && *text) {
-        char* end = nullptr;
-        const long ms = strtol(text, &end, 10);
-        if (*end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
-    }
-    return otherwise;
 }
 
 }  // namespace
@@ -37,8 +30,11 @@ bool FileWatcher::Signature::operator==(const Signature& other) const {
 FileWatcher::Waits FileWatcher::waits_from_text(const char* settle_while_open_ms,
                                                  const char* gone_after_ms) {
     Waits waits;
-    waits.settle_while_open = milliseconds_or(settle_while_open_ms, SETTLE_WHILE_OPEN);
-    waits.gone_after = milliseconds_or(gone_after_ms, GONE_AFTER);
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    waits.settle_while_open =
+        milliseconds_setting(settle_while_open_ms, duration_cast<milliseconds>(SETTLE_WHILE_OPEN));
+    waits.gone_after = milliseconds_setting(gone_after_ms, duration_cast<milliseconds>(GONE_AFTER));
     return waits;
 }
 

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <optional>
 
+#include "host/milliseconds_setting.h"
 #include "kelvo_run/interrupts.h"
 #include "kelvo_run/output_file.h"
 #include "kelvo_run/png_io.h"
@@ -47,13 +48,7 @@ bool progress_showing = false;
 // variable KELVO_RUN_PROGRESS_MS (whole milliseconds, 0 or more) sets it, so that a test can
 // see the line on a short run however fast the machine is.
 std::chrono::milliseconds progress_interval() {
-    const char* text = getenv("KELVO_RUN_PROGRESS_MS");
-    if (text && *text) {
-        char* end = nullptr;
-        const long ms = strtol(text, &end, 10);
-        if (*end == '\0' && ms >= 0) return std::chrono::milliseconds(ms);
-    }
-    return std::chrono::milliseconds(250);
+    return milliseconds_setting(getenv("KELVO_RUN_PROGRESS_MS"), std::chrono::milliseconds(250), 0);
 }
 
 void clear_progress() {
