@@ -13,6 +13,8 @@ const FRAME_MS = 1000 / 60;
 // Puppeteer gives up on a browser, a page load or a wait after 30 s; a busy machine may need
 // more, and the ctest entry's TIMEOUT bounds a test anyway.
 const WAIT_MS = 100000;
+// How often a wait for the page looks again.
+const POLL_MS = 50;
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -110,8 +112,16 @@ async function openPage(browser, url, { clock = null, log = [] } = {}) {
   page.on("pageerror", (error) => log.push(`page error: ${error.message}`));
   if (clock) await page.evaluateOnNewDocument(clock);
   await page.goto(url, { waitUntil: "load" });
-  await page.waitForFunction(() => typeof Module !== "undefined" && Module.calledRun === true);
-  if (clock === installManualClock) await page.waitForFunction(() => window.kelvoWaiting() > 0);
+  // Puppeteer looks again on the page's requestAnimationFrame unless told otherwise, and the
+  // manual clock holds that until the test steps it: a page not started at the first look (on a
+  // busy machine) would never be looked at again. These waits look on a timer.
+  const started = { polling: POLL_MS };
+  try {
+    await page.waitForFunction(() => typeof Module !== "undefined" && Module.calledRun === true, started);
+    if (clock === installManualClock) await page.waitForFunction(() => window.kelvoWaiting() > 0, started);
+  } catch (error) {
+    throw new Error(`${url} did not start: ${error.message}\nits console:\n${log.join("\n")}`);
+  }
   return page;
 }
 
