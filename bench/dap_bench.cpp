@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "kelvo_run/dap/dap_session.h"
+#include "debugger/dap_session.h"
 #include "kelvo_run/dap/message_reader.h"
 #include "kelvo_run/run.h"
 #include "kelvo_run/stdout_silencer.h"

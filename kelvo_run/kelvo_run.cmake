@@ -8,8 +8,11 @@ find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 # Units ending in _sfml.cpp (a window front end) stay out of the headless core.
 file(GLOB kelvo_run_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(FILTER kelvo_run_sources EXCLUDE REGEX "/kelvo_run/(main|[^/]*_sfml)\\.cpp$")
-# The debug adapter (kelvo_run --dap): its units in a folder of their own, in the core too.
-file(GLOB kelvo_run_dap_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/dap/*.cpp)
+# The debug adapter (kelvo_run --dap): the debugger's core (debugger/: session, breakpoints,
+# stops, values, replays) and the desktop's channel to its client (dap/: standard input and
+# output, read by a thread), in the core too.
+file(GLOB kelvo_run_dap_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/dap/*.cpp
+     ${CMAKE_SOURCE_DIR}/debugger/*.cpp)
 list(APPEND kelvo_run_sources ${kelvo_run_dap_sources})
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)

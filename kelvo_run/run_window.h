@@ -11,7 +11,7 @@ int run_in_window(const RunOptions& options, std::ostream& out, std::ostream& er
 #include <memory>
 #include <string>
 
-#include "kelvo_run/dap/dap_session.h"
+#include "debugger/dap_session.h"
 
 // The window of kelvo_run --dap with window mode (in the SFML unit dap_window_sfml.cpp).
 std::unique_ptr<DapWindow> open_dap_window(const RunOptions& options, const std::string& name,

@@ -6,7 +6,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(KELVO_GZIP gzip REQUIRED)
 
 set(KELVO_PACKAGE kelvo-emulator)
-set(KELVO_MAINTAINER "kelvo emulator maintainers <maintainers@users.noreply.c-seed-bc37e9b2.example>")
+set(KELVO_MAINTAINER "kelvo emulator maintainers <maintainers@kelvo-emulator.example.org>")
 set(KELVO_HOMEPAGE "https://kelvo-emulator.example.org/")
 set(KELVO_METAINFO org.example.kelvo_emulator.metainfo.xml)
 set(packaging_dir ${CMAKE_CURRENT_LIST_DIR})

@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$PK_DEB" "$1"; }
 [ "$(field Package)" = kelvo-emulator ] || pk_fail "Package: $(field Package)"
 [ "$(field Version)" = "$KELVO_VERSION" ] || pk_fail "Version: $(field Version)"
 [ "$(field Section)" = otherosfs ] || pk_fail "Section: $(field Section)"
-field Maintainer | grep -q '^[^<]* <[^>]*@[^>]*>$' || pk_fail "Maintainer: $(field Maintainer)"
+[ "$(field Maintainer)" = 'kelvo emulator maintainers <maintainers@kelvo-emulator.example.org>' ] || pk_fail "Maintainer: $(field Maintainer)"
 for library in libsfml-graphics libsfml-window libpng16 libgif libc6; do
     field Depends | grep -q "$library" || pk_fail "Depends lacks $library: $(field Depends)"
 done

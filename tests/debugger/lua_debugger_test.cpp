@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/lua_debugger.h"
+#include "debugger/lua_debugger.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "kelvo_run/dap/stopped_state.h"
+#include "debugger/stopped_state.h"
 #include "lua/lua_test_support.h"
 #include "lua/script_limits.h"
 

@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/stopped_state.h"
+#include "debugger/stopped_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@ extern "C" {
 #include "lua.h"
 }
 
-#include "kelvo_run/dap/value_format.h"
+#include "debugger/value_format.h"
 #include "lua/script_limits.h"
 
 namespace {

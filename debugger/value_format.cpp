@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/value_format.h"
+#include "debugger/value_format.h"
 
 #include <cstdio>
 #include <cstring>

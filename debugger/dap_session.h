@@ -11,7 +11,7 @@
 
 #include "host/window_event.h"
 #include "kelvo_run/dap/dap_channel.h"
-#include "kelvo_run/dap/lua_debugger.h"
+#include "debugger/lua_debugger.h"
 #include "kelvo_run/run_options.h"
 
 class Run;

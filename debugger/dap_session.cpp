@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/dap_session.h"
+#include "debugger/dap_session.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "kelvo_run/command_line.h"
-#include "kelvo_run/dap/output_capture.h"
-#include "kelvo_run/dap/stopped_state.h"
+#include "debugger/output_capture.h"
+#include "debugger/stopped_state.h"
 #include "kelvo_run/run.h"
 #include "kelvo_run/window_session.h"
 #include "lua/lua_game.h"

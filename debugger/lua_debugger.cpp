@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/lua_debugger.h"
+#include "debugger/lua_debugger.h"
 
 #include <cstring>
 

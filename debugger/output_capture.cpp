@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/output_capture.h"
+#include "debugger/output_capture.h"
 
 #include <iostream>
 

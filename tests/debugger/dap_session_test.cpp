@@ -1,4 +1,4 @@
-#include "kelvo_run/dap/dap_session.h"
+#include "debugger/dap_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
