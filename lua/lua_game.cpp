@@ -41,9 +41,10 @@ int set_up_state(lua_State* L) {
 }
 
 // Looking a global up may run a script's __index metamethod (a "strict globals" guard, say),
-// which may raise an error; it must not do so outside a protected call.
+// which may raise an error; it must not do so outside a protected call. That metamethod can
+// also reach this function through the debug library and call it with anything.
 int fetch_global(lua_State* L) {
-    lua_getglobal(L, lua_tostring(L, 1));
+    lua_getglobal(L, luaL_checkstring(L, 1));
     return 1;
 }
 
@@ -77,7 +78,9 @@ void LuaGame::set_observer(const Observer* new_observer) {
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
-    : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
+    : Game(width, height, renderer, gui, input),
+      script_path(script_path ? script_path : ""),
+      script_folder(script_folder_of(this->script_path)) {
     if (!create_state()) {
         set_error("Failed to create Lua state");
         log_error_line("LuaGame: " + error_message);
@@ -259,20 +262,10 @@ void LuaGame::draw() {
         lua_pop(lua_state, 1);
 }
 
-bool LuaGame::registry_flag(const char* key) const {
-    if (!lua_state) return false;
-    // A raw read: a metatable a script put on the registry must not run here, unprotected.
-    lua_pushstring(lua_state, key);
-    lua_rawget(lua_state, LUA_REGISTRYINDEX);
-    const bool set = lua_toboolean(lua_state, -1);
-    lua_pop(lua_state, 1);
-    return set;
-}
-
 bool LuaGame::wants_to_exit() const {
-    return registry_flag("__exit_requested");
+    return exit_requested;
 }
 
 bool LuaGame::wants_frame_updates() const {
-    return registry_flag("__wants_frame_updates");
+    return frame_updates;
 }
