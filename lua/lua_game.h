@@ -88,5 +88,9 @@ private:
     bool exit_requested = false;
     bool frame_updates = false;
     ScriptLimits limits;
-    std::string warning;  // a warning whose pieces are still coming
+    // A warning whose pieces are still coming: as much of it as an error line keeps, how many
+    // bytes came in all, and the last of them.
+    std::string warning;
+    size_t warning_length = 0;
+    char warning_last = 0;
 };
