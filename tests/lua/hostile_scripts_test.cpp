@@ -47,6 +47,8 @@ struct HostileScript {
 const char* const C_UPVALUE = "upvalues of C functions are not open to scripts";
 const char* const C_LOCAL = "locals of C functions are not open to scripts";
 
+// One row a fault, named after what the script does; each is a test of its own
+// (Rows/HostileScripts.EndSoundOrWithAClearError/NAME).
 const HostileScript ROWS[] = {
     // The debug library on the libraries' C closures, C frames and the registry.
     {"coroutine.wrap's thread replaced",
@@ -244,7 +246,7 @@ std::chrono::steady_clock::duration HostileScripts::saved_limit;
 // "gsub's frame read" -> gsub_s_frame_read
 std::string test_name(const testing::TestParamInfo<HostileScript>& info) {
     std::string name;
-    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 
