@@ -21,12 +21,7 @@ extern "C" {
 // reach the screen, so even a radius of 2 000 000 000 or a line between far-off points is drawn
 // exactly and at once.
 
-const char* const LUAGAME_REGISTRY_KEY = "LUAGAME_PTR";
-
 namespace {
-
-const char* const EXIT_REQUESTED_KEY = "__exit_requested";
-const char* const FRAME_UPDATES_KEY = "__wants_frame_updates";
 
 int check_int32(lua_State* L, int arg) {
     int is_integer = 0;
@@ -160,8 +155,7 @@ int lua_game_height(lua_State* L) {
 int lua_game_exit(lua_State* L) {
     LuaGame* game = get_game(L);
     if (!game) return 0;
-    lua_pushboolean(L, 1);
-    lua_setfield(L, LUA_REGISTRYINDEX, EXIT_REQUESTED_KEY);
+    game->request_exit();
     return 0;
 }
 
@@ -169,8 +163,7 @@ int lua_game_exit(lua_State* L) {
 int lua_game_set_frame_updates(lua_State* L) {
     LuaGame* game = get_game(L);
     if (!game) return 0;
-    lua_pushboolean(L, lua_toboolean(L, 1));
-    lua_setfield(L, LUA_REGISTRYINDEX, FRAME_UPDATES_KEY);
+    game->set_frame_updates(lua_toboolean(L, 1));
     return 0;
 }
 
@@ -211,15 +204,6 @@ const InputConstant INPUT_CONSTANTS[] = {
 
 }  // namespace
 
-LuaGame* game_from_registry(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, LUAGAME_REGISTRY_KEY);
-    // Only the host can make a light userdata; anything else a script put there is ignored.
-    LuaGame* game = lua_islightuserdata(L, -1) ? static_cast<LuaGame*>(lua_touserdata(L, -1))
-                                               : nullptr;
-    lua_pop(L, 1);
-    return game;
-}
-
 void register_input_constants(lua_State* L) {
     lua_createtable(L, 0, int(sizeof(INPUT_CONSTANTS) / sizeof(INPUT_CONSTANTS[0])));
     for (const InputConstant& constant : INPUT_CONSTANTS) {
@@ -230,8 +214,6 @@ void register_input_constants(lua_State* L) {
 }
 
 void lua_bindings_register(lua_State* L, LuaGame* game) {
-    lua_pushlightuserdata(L, game);
-    lua_setfield(L, LUA_REGISTRYINDEX, LUAGAME_REGISTRY_KEY);
     limits_of_state(L)->api_game = game;
 
     luaL_newlib(L, RENDERER_FUNCTIONS);

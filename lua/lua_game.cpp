@@ -1,6 +1,8 @@
 #include "lua/lua_game.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 extern "C" {
@@ -41,10 +43,24 @@ int set_up_state(lua_State* L) {
 }
 
 // Looking a global up may run a script's __index metamethod (a "strict globals" guard, say),
-// which may raise an error; it must not do so outside a protected call.
+// which may raise an error; it must not do so outside a protected call. That metamethod can
+// also reach this function through the debug library and call it with anything.
 int fetch_global(lua_State* L) {
-    lua_getglobal(L, lua_tostring(L, 1));
+    lua_getglobal(L, luaL_checkstring(L, 1));
     return 1;
+}
+
+// An error text is the script's own and may be as long as its memory allows; the host keeps
+// and logs at most this many bytes of it, so a script's errors cost the host little.
+constexpr size_t MAX_ERROR_TEXT = 16384;
+
+// `text`, cut after MAX_ERROR_TEXT bytes (not inside a UTF-8 sequence) and then marked "...".
+std::string error_text(const char* text) {
+    const size_t length = strnlen(text, MAX_ERROR_TEXT + 1);
+    if (length <= MAX_ERROR_TEXT) return std::string(text, length);
+    size_t cut = MAX_ERROR_TEXT;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text, cut) + "...";
 }
 
 // Every LuaGame of the process, for the runner's count of script errors.
@@ -77,7 +93,9 @@ void LuaGame::set_observer(const Observer* new_observer) {
 
 LuaGame::LuaGame(const char* script_path, uint16_t width, uint16_t height,
                  LowLevelRenderer* renderer, LowLevelGUI* gui, InputManager* input)
-    : Game(width, height, renderer, gui, input), script_path(script_path ? script_path : "") {
+    : Game(width, height, renderer, gui, input),
+      script_path(script_path ? script_path : ""),
+      script_folder(script_folder_of(this->script_path)) {
     if (!create_state()) {
         set_error("Failed to create Lua state");
         log_error_line("LuaGame: " + error_message);
@@ -155,8 +173,9 @@ void LuaGame::report_error(const char* phase) {
 }
 
 void LuaGame::log_error(const char* phase, const char* text) {
-    set_error(std::string(phase) + ": " + text);
-    log_error_line(std::string("LuaGame Error [") + phase + "]: " + text);
+    const std::string kept = error_text(text);
+    set_error(std::string(phase) + ": " + kept);
+    log_error_line(std::string("LuaGame Error [") + phase + "]: " + kept);
 }
 
 // Lua turns an error in a finalizer into the warning "error in __gc (MESSAGE)", given in
@@ -166,19 +185,30 @@ void LuaGame::on_warning(void* game_pointer, const char* piece, int to_be_contin
     static const std::string HEAD = "error in __gc (";
     LuaGame* game = static_cast<LuaGame*>(game_pointer);
     try {
-        game->warning += piece;
+        // The head and one byte more than an error line keeps are enough to tell what to log.
+        const size_t length = strlen(piece);
+        const size_t room = HEAD.size() + MAX_ERROR_TEXT + 1;
+        game->warning.append(piece, std::min(length, room - std::min(room, game->warning.size())));
+        game->warning_length += length;
+        if (length) game->warning_last = piece[length - 1];
         if (to_be_continued) return;
         std::string text;
         text.swap(game->warning);
-        if (text.size() <= HEAD.size() || text.compare(0, HEAD.size(), HEAD) != 0 ||
-            text.back() != ')')
+        const bool whole = text.size() == game->warning_length;
+        const char last = game->warning_last;
+        game->warning_length = 0;
+        game->warning_last = 0;
+        if (text.size() <= HEAD.size() || text.compare(0, HEAD.size(), HEAD) != 0 || last != ')')
             return;
-        text = text.substr(HEAD.size(), text.size() - HEAD.size() - 1);
+        // A text that was cut is longer than an error line keeps, and is marked as cut there.
+        text = text.substr(HEAD.size(), text.size() - HEAD.size() - (whole ? 1 : 0));
         // What Lua says for a value that is not text, which is swallowed like elsewhere.
         if (text != "error object is not a string") game->log_error("__gc", text.c_str());
     } catch (...) {
         // Called from inside Lua: nothing may unwind through it.
         game->warning.clear();
+        game->warning_length = 0;
+        game->warning_last = 0;
     }
 }
 
@@ -259,20 +289,10 @@ void LuaGame::draw() {
         lua_pop(lua_state, 1);
 }
 
-bool LuaGame::registry_flag(const char* key) const {
-    if (!lua_state) return false;
-    // A raw read: a metatable a script put on the registry must not run here, unprotected.
-    lua_pushstring(lua_state, key);
-    lua_rawget(lua_state, LUA_REGISTRYINDEX);
-    const bool set = lua_toboolean(lua_state, -1);
-    lua_pop(lua_state, 1);
-    return set;
-}
-
 bool LuaGame::wants_to_exit() const {
-    return registry_flag("__exit_requested");
+    return exit_requested;
 }
 
 bool LuaGame::wants_frame_updates() const {
-    return registry_flag("__wants_frame_updates");
+    return frame_updates;
 }

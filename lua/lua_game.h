@@ -32,6 +32,8 @@ public:
     uint16_t get_height() const { return height; }
     lua_State* get_lua_state() const { return lua_state; }
     const std::string& get_script_path() const { return script_path; }
+    // The folder modules are looked up in.
+    const std::string& get_script_folder() const { return script_folder; }
     const std::string& get_error_message() const { return error_message; }
     // Errors logged so far (each one replaced error_message); a watcher compares counts to see
     // a new error even when its text repeats the last one.
@@ -39,6 +41,9 @@ public:
     bool is_loaded() const { return loaded; }
     // The most the script's state has held at once, in bytes.
     size_t memory_peak() const { return limits.memory_peak; }
+    // game.exit and game.set_frame_updates.
+    void request_exit() { exit_requested = true; }
+    void set_frame_updates(bool on) { frame_updates = on; }
 
     // Script errors logged by every LuaGame so far; a script that did not load counts once.
     static uint64_t errors_logged();
@@ -72,14 +77,20 @@ private:
     void report_error(const char* phase);
     void log_error(const char* phase, const char* text);
     static void on_warning(void* game, const char* piece, int to_be_continued);
-    bool registry_flag(const char* key) const;
     void set_error(std::string message);
 
     lua_State* lua_state = nullptr;
     std::string script_path;
+    std::string script_folder;
     std::string error_message;
     uint32_t error_count = 0;
     bool loaded = false;
+    bool exit_requested = false;
+    bool frame_updates = false;
     ScriptLimits limits;
-    std::string warning;  // a warning whose pieces are still coming
+    // A warning whose pieces are still coming: as much of it as an error line keeps, how many
+    // bytes came in all, and the last of them.
+    std::string warning;
+    size_t warning_length = 0;
+    char warning_last = 0;
 };

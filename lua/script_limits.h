@@ -8,7 +8,7 @@ using ScriptHook = void (*)(lua_State* L, lua_Debug* ar);
 
 // Per-state budgets that keep a script from hanging or exhausting the emulator. The memory
 // budget is only enforced while script code runs, so the host's own small allocations around
-// a call (event tables, registry reads) never fail outside a protected call.
+// a call (event tables, error texts) never fail outside a protected call.
 //
 // The time budget costs nothing while a call is within it: a one-shot timer signal marks the
 // time as spent and only then sets a hook on the running threads (the main one and the
@@ -27,10 +27,9 @@ struct ScriptLimits {
     std::chrono::steady_clock::duration time_limit = TIME_LIMIT;
     std::chrono::steady_clock::time_point deadline{};
 
-    // The game the script API serves, kept here so that an API call need not read the registry
-    // while no script has had the registry in hand (until then its entry cannot have changed).
+    // The game the script API serves: kept here, where no script can reach it, and found at
+    // once by every API call.
     void* api_game = nullptr;
-    bool registry_exposed = false;
 
     // A debugger's hook on the script's threads (set_debug_hook). The budget's own hook,
     // once set on a call that overran, gives the threads back to it.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,7 +17,7 @@ extern "C" {
 
 #include "lua/lua_bindings.h"
 #include "lua/lua_game.h"
-#include "lua/script_limits.h"
+#include "lua/script_debug.h"
 
 namespace fs = std::filesystem;
 
@@ -52,8 +53,32 @@ bool lies_inside(const fs::path& file, const fs::path& folder) {
                          real_file.end()).first == real_folder.end();
 }
 
+// What a module file gave.
+enum class ModuleFile { MISSING, UNREADABLE, COMPILED, NOT_COMPILED };
+
+// Reads `file` if it is a regular file inside `folder` and compiles it, pushing the chunk or
+// the compiler's message. A Lua error jumps past C++ destructors, so nothing in here raises
+// one (the parser runs protected and answers with a status) and the caller raises its errors
+// once the C++ objects are gone.
+ModuleFile compile_module_file(lua_State* L, const char* file, const char* folder) noexcept {
+    try {
+        std::error_code ec;
+        if (!lies_inside(file, folder) || !fs::is_regular_file(file, ec)) return ModuleFile::MISSING;
+        std::string bytes;
+        if (read_script_file(file, MAX_MODULE_BYTES, bytes) != ScriptReadResult::OK)
+            return ModuleFile::UNREADABLE;
+        return luaL_loadbufferx(L, bytes.data(), bytes.size(), file, "t") == LUA_OK
+                   ? ModuleFile::COMPILED
+                   : ModuleFile::NOT_COMPILED;
+    } catch (...) {
+        // Only an allocation of the host's can fail here, and nothing was pushed.
+        return ModuleFile::UNREADABLE;
+    }
+}
+
 // package.searchers entry: looks for <script folder>/<name with dots as separators>.lua only.
-// The folder comes from the game itself, not from anything a script could rewrite.
+// The folder comes from the game itself, not from anything a script could rewrite. Every
+// string it builds is the interpreter's, so a Lua error leaves nothing of the host's behind.
 int searcher_script_folder(lua_State* L) {
     size_t length = 0;
     const char* name = luaL_checklstring(L, 1, &length);
@@ -66,21 +91,23 @@ int searcher_script_folder(lua_State* L) {
         lua_pushstring(L, "no script folder");
         return 1;
     }
-    std::string relative(name, length);
-    std::replace(relative.begin(), relative.end(), '.', '/');
-    const fs::path folder = script_folder_of(game->get_script_path());
-    const fs::path file = folder / (relative + ".lua");
-    std::error_code ec;
-    if (!lies_inside(file, folder) || !fs::is_regular_file(file, ec)) {
-        lua_pushfstring(L, "no file '%s'", file.string().c_str());
+    const char* folder = game->get_script_folder().c_str();
+    const char* relative = luaL_gsub(L, name, ".", "/");
+    const char* separator = folder[0] && folder[strlen(folder) - 1] == '/' ? "" : "/";
+    const char* file = lua_pushfstring(L, "%s%s%s.lua", folder, separator, relative);
+    const int file_slot = lua_gettop(L);
+    switch (compile_module_file(L, file, folder)) {
+    case ModuleFile::MISSING:
+        lua_pushfstring(L, "no file '%s'", file);
         return 1;
-    }
-    std::string bytes;
-    if (read_script_file(file.string(), MAX_MODULE_BYTES, bytes) != ScriptReadResult::OK)
-        return luaL_error(L, "module '%s' cannot be read from '%s'", name, file.string().c_str());
-    if (luaL_loadbufferx(L, bytes.data(), bytes.size(), file.string().c_str(), "t") != LUA_OK)
+    case ModuleFile::UNREADABLE:
+        return luaL_error(L, "module '%s' cannot be read from '%s'", name, file);
+    case ModuleFile::NOT_COMPILED:
         return luaL_error(L, "error loading module '%s':\n\t%s", name, lua_tostring(L, -1));
-    lua_pushstring(L, file.string().c_str());
+    case ModuleFile::COMPILED:
+        break;
+    }
+    lua_pushvalue(L, file_slot);
     return 2;
 }
 
@@ -130,13 +157,6 @@ int load_text_only(lua_State* L) {
     return 1;
 }
 
-// debug.getregistry, noting that the script API must read the registry from now on.
-int expose_registry(lua_State* L) {
-    limits_of_state(L)->registry_exposed = true;
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    return 1;
-}
-
 void clear_field(lua_State* L, int table, const char* key) {
     lua_pushnil(L);
     lua_setfield(L, table, key);
@@ -173,14 +193,7 @@ void restrict_base(lua_State* L) {
     clear_field(L, globals, "loadfile");
     lua_pushcfunction(L, load_text_only);
     lua_setfield(L, globals, "load");
-    // debug.debug reads commands from standard input and would wait there for good.
-    if (lua_getfield(L, globals, "debug") == LUA_TTABLE) {
-        clear_field(L, lua_gettop(L), "sethook");
-        clear_field(L, lua_gettop(L), "debug");
-        lua_pushcfunction(L, expose_registry);
-        lua_setfield(L, -2, "getregistry");
-    }
-    lua_pop(L, 2);
+    lua_pop(L, 1);
 }
 
 }  // namespace
@@ -188,6 +201,7 @@ void restrict_base(lua_State* L) {
 void restrict_script_libraries(lua_State* L) {
     restrict_base(L);
     restrict_package(L);
+    restrict_debug_library(L);
 }
 
 std::string script_folder_of(const std::string& script_path) {

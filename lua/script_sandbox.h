@@ -5,8 +5,8 @@ struct lua_State;
 
 // Closes the ways out of the script's own world that the opened libraries would leave: no
 // native modules, no reading files other than modules in the script's folder, no binary
-// chunks, and no way to remove the time budget's hook. Modules are looked up in the folder of
-// the state's game script.
+// chunks, and a debug library closed to the C side (script_debug.h). Modules are looked up in
+// the folder of the state's game script.
 void restrict_script_libraries(lua_State* L);
 std::string script_folder_of(const std::string& script_path);
 

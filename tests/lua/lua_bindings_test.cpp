@@ -116,29 +116,23 @@ TEST(LuaBindings, FrameUpdateFlagFollowsTruthiness) {
     EXPECT_TRUE(game.wants_frame_updates());
 }
 
-// Removing the game's registry entry through the debug library turns the API into no-ops.
-TEST(LuaBindings, RemovedGameEntryMakesEveryFunctionANoOp) {
+// The registry a script gets from the debug library is a table of its own: the host's entries
+// are not in it, and faking them there changes nothing.
+TEST(LuaBindings, ScriptRegistryHoldsNothingOfTheHost) {
     InlineScript script(
         "debug.getregistry().LUAGAME_PTR = nil\n"
-        "print(select('#', game.width()), select('#', game.height()))\n"
+        "print(game.width(), game.height())\n"
         "renderer.pixel(1, 1, true)\n"
-        "renderer.pixel('bad', {}, true)\n"
-        "renderer.rect(0, 0, 10, 10, true, true)\n"
-        "renderer.circle(50, 50, 10, true, true)\n"
-        "renderer.line(0, 0, 10, 10, true, nil)\n"
-        "renderer.text(0, 0, 'x', true)\n"
-        "renderer.triangle(0, 0, 10, 0, 0, 10, true, true)\n"
-        "game.exit()\n"
-        "game.set_frame_updates(true)\n"
         "debug.getregistry().LUAGAME_PTR = 'not a game'\n"
+        "debug.getregistry().__exit_requested = true\n"
         "renderer.pixel(2, 2, true)\n"
-        "print(select('#', game.width()))\n");
+        "game.set_frame_updates(true)\n");
     EXPECT_EQ(split_lines(script.run.log),
-              (Lines{"Lua bindings registered", "0\t0", "0",
+              (Lines{"Lua bindings registered", "400\t300",
                      "LuaGame: Successfully loaded " + script.path}));
-    EXPECT_TRUE(lit_pixels(script.run.screen.renderer).empty());
+    EXPECT_PIXELS(lit_pixels(script.run.screen.renderer), (PixelSet{{1, 1}, {2, 2}}));
     EXPECT_FALSE(script.run.game->wants_to_exit());
-    EXPECT_FALSE(script.run.game->wants_frame_updates());
+    EXPECT_TRUE(script.run.game->wants_frame_updates());
 }
 
 namespace {

@@ -165,6 +165,23 @@ TEST(LuaGameCallbacks, ErrorsAreLoggedAndRetried) {
     EXPECT_PIXELS(lit_pixels(run.screen.renderer), (PixelSet{{2, 0}}));
 }
 
+// An error text may be as long as the script's memory allows; the host keeps and logs its
+// first 16 KiB, not cutting a UTF-8 character, also from a finalizer.
+TEST(LuaGameCallbacks, LongErrorTextsAreCut) {
+    InlineScript script(
+        "function draw() error(string.rep('x', 16383) .. '\\u{e9}' .. string.rep('y', 1e6), 0) end\n"
+        "function update()\n"
+        "  setmetatable({}, {__gc = function() error(string.rep('z', 1e6), 0) end})\n"
+        "  collectgarbage()\n"
+        "end\n");
+    const std::string cut_draw = std::string(16383, 'x') + "...";
+    EXPECT_EQ(script.run.draw(), (Lines{"LuaGame Error [draw]: " + cut_draw}));
+    EXPECT_EQ(script.run.game->get_error_message(), "draw: " + cut_draw);
+    const std::string cut_gc = std::string(16384, 'z') + "...";
+    EXPECT_EQ(script.run.update(BUTTON_0), (Lines{"LuaGame Error [__gc]: " + cut_gc}));
+    EXPECT_EQ(script.run.game->get_error_message(), "__gc: " + cut_gc);
+}
+
 TEST(LuaGameCallbacks, MissingInitWarnsAndInputIsIgnored) {
     FixtureGame g("only_draw.lua");
     EXPECT_EQ(g.run.init(), (Lines{"LuaGame: Warning - no init() function found"}));
