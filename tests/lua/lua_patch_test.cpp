@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "lua/script_limits.h"
+#include "lua_test_support.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -12,7 +14,8 @@ extern "C" {
 }
 
 // The time-budget patch keeps Lua's behaviour where a script can see it: these are the faults
-// Lua's own test suite found in it (tests/lua_suite.cmake runs the whole suite).
+// Lua's own test suite found in it (tests/lua_suite.cmake runs the whole suite). The patch
+// also mends faults of Lua 5.4.4 that a script reaches: LuaPatchFault runs one game a fault.
 
 namespace {
 
@@ -181,3 +184,145 @@ TEST(LuaPatch, ConvergenceBetweenCallsIsBounded) {
                       "return links, kept"),
               "40000 2");
 }
+
+namespace {
+
+// A game with 300 string constants in `init` before the code given, so that constants the code
+// adds get indices too large for an instruction's K operand.
+std::string with_many_constants(const std::string& code) {
+    std::string names;
+    for (int i = 1; i <= 300; ++i) names += "'k" + std::to_string(i) + "', ";
+    return "function init()\n  local names = {" + names + "}\n" + code + "end\n";
+}
+
+const std::string AT = "[string \"row.lua\"]:";
+
+struct FaultRow {
+    const char* name;
+    std::string script;
+    std::vector<std::string> init_log;  // what init prints, the host's error line included
+    std::string error_box;              // the error the host shows, or ""
+};
+
+// Closes coroutine N, whose pending __close handler closes coroutine N - 1, and so on: each
+// closing nests on the C stack.
+const char* const CLOSE_CHAIN =
+    "local CLOSE = {__close = function(v)\n"
+    "  local ok, err = coroutine.close(v.previous)\n"
+    "  if not ok then error(err, 0) end\n"
+    "end}\n"
+    "function init()\n"
+    "  local co = coroutine.create(function() end)\n"
+    "  for i = 1, 20000 do\n"
+    "    local previous = co\n"
+    "    co = coroutine.create(function()\n"
+    "      local v <close> = setmetatable({previous = previous}, CLOSE)\n"
+    "      coroutine.yield()\n"
+    "    end)\n"
+    "    coroutine.resume(co)\n"
+    "  end\n"
+    "  assert(coroutine.close(co))\n"
+    "end\n";
+
+const FaultRow FAULT_ROWS[] = {
+    {"CloseNestedInCloseHandlersMeetsTheCStackLimit", CLOSE_CHAIN,
+     {"LuaGame Error [init]: " + AT + "15: C stack overflow"},
+     "init: " + AT + "15: C stack overflow"},
+    {"BitwiseOperatorOnAConstantPastTheKOperands",
+     with_many_constants("  print(1 ~ (2 or 3), 1 | (2 or 3), 1 & (2 or 3))\n"
+                         "  print((2 or 3) ~ 1, 6 & (5 or 0))\n"),
+     {"3\t3\t0", "3\t4"}, ""},
+    {"BreakOutOfGenericForClosesItsClosingValue",
+     "function init()\n"
+     "  local closed = 0\n"
+     "  local value = setmetatable({}, {__close = function() closed = closed + 1 end})\n"
+     "  local function step(_, i) if i < 3 then return i + 1 end end\n"
+     "  local captured\n"
+     "  for i in step, nil, 0, value do\n"
+     "    captured = function() return i end\n"
+     "    break\n"
+     "  end\n"
+     "  print('closed', closed, captured())\n"
+     "  local a, b, c, d = 1, 2, 3, 4\n"
+     "end\n",
+     {"closed\t1\t1"}, ""},
+    {"Utf8CodesRefusesStrayContinuationBytes",
+     "local function codes(s)\n"
+     "  local t = {}\n"
+     "  for p, c in utf8.codes(s) do t[#t + 1] = p .. ':' .. c end\n"
+     "  return table.concat(t, ' ')\n"
+     "end\n"
+     "function init()\n"
+     "  print(codes('a\\u{E9}\\u{20AC}\\u{1F600}z'))\n"
+     "  print(pcall(codes, 'in\\x80valid'))\n"
+     "  print(pcall(codes, '\\x80'))\n"
+     "  print(pcall(codes, '\\u{E9}\\xBF'))\n"
+     "end\n",
+     {"1:97 2:233 4:8364 7:128512 11:122", "false\t" + AT + "3: invalid UTF-8 code",
+      "false\t" + AT + "3: invalid UTF-8 code", "false\t" + AT + "3: invalid UTF-8 code"},
+     ""},
+    {"DivisionByZeroNamesItsOwnLine",
+     "local function idiv(x)\n"
+     "  local y = 10\n"
+     "  return y // x\n"
+     "end\n"
+     "local function consts(x, op)\n"
+     "  if op == 1 then return x // 0 end\n"
+     "  return x % 0\n"
+     "end\n"
+     "function init()\n"
+     "  print(pcall(idiv, 0))\n"
+     "  print(pcall(consts, 1, 1))\n"
+     "  print(pcall(consts, 1, 2))\n"
+     "  local a = 0\n"
+     "  local b = 7\n"
+     "  return b % a\n"
+     "end\n",
+     {"false\t" + AT + "3: attempt to divide by zero",
+      "false\t" + AT + "6: attempt to divide by zero",
+      "false\t" + AT + "7: attempt to perform 'n%0'",
+      "LuaGame Error [init]: " + AT + "15: attempt to perform 'n%0'"},
+     "init: " + AT + "15: attempt to perform 'n%0'"},
+    {"CallNamesTheLineWhereItsArgumentsOpen",
+     "function init()\n"
+     "  local t = {}\n"
+     "  print(pcall(function() t:method\n"
+     "    ('x') end))\n"
+     "  t.missing\n"
+     "  (1)\n"
+     "end\n",
+     {"false\t" + AT + "4: attempt to call a nil value (method 'method')",
+      "LuaGame Error [init]: " + AT + "6: attempt to call a nil value (field 'missing')"},
+     "init: " + AT + "6: attempt to call a nil value (field 'missing')"},
+};
+
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LuaPatchFault : public testing::TestWithParam<FaultRow> {};
+
+}  // namespace
+
+// Each script runs as a game (from its own folder, so that messages name it "row.lua"): the
+// sound result or the usual error, never a crash. Each row fails on Lua 5.4.4 as Debian ships
+// it (the first one with a segmentation fault).
+TEST_P(LuaPatchFault, RunsAsAGame) {
+    const FaultRow& row = GetParam();
+    TempDir dir;
+    dir.write("row.lua", row.script);
+    WorkingDirectory cwd(dir.path());
+    // A call's budget is an hour: the rows test results, not speed.
+    const auto saved = script_time_limit();
+    set_script_time_limit(std::chrono::hours(1));
+    ScriptGame game("row.lua");
+    set_script_time_limit(saved);
+    ASSERT_TRUE(game.game->is_loaded()) << game.log;
+    EXPECT_EQ(game.init(), row.init_log);
+    EXPECT_EQ(game.game->get_error_message(), row.error_box);
+}
+
+INSTANTIATE_TEST_SUITE_P(MendedInLua544, LuaPatchFault, testing::ValuesIn(FAULT_ROWS),
+                         [](const testing::TestParamInfo<FaultRow>& info) {
+                             return std::string(info.param.name);
+                         });

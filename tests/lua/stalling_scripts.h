@@ -132,12 +132,12 @@ inline const std::vector<StallingScript>& stalling_scripts() {
         {"nested_coroutines_draw", RunStep::draw,
          "function draw() coroutine.wrap(function() coroutine.wrap(function()\n"
          "string.rep('a', 40):find(string.rep('a-', 40) .. 'b') end)() end)() end",
-         {"LuaGame Error [draw]: [string \"S\"]:1: [string \"S\"]:1: [string \"S\"]:2: script ran "
+         {"LuaGame Error [draw]: [string \"S\"]:2: [string \"S\"]:2: [string \"S\"]:2: script ran "
           "longer than 1 second"}},
         {"closing_dead_coroutine_update", RunStep::update,
          "function update() coroutine.wrap(function() local x <close> = setmetatable({}, {__close =\n"
          "function() while true do end end}) while true do end end)() end",
-         {"LuaGame Error [update]: [string \"S\"]:1: [string \"S\"]:2: script ran longer than 1 second"}},
+         {"LuaGame Error [update]: [string \"S\"]:2: [string \"S\"]:2: script ran longer than 1 second"}},
         {"coroutine_close_update", RunStep::update,
          "function update() local co = coroutine.create(function() local x <close> = setmetatable({},\n"
          "{__close = function() while true do end end}) coroutine.yield() end)\n"
