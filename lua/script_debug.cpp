@@ -16,6 +16,9 @@ namespace {
 
 const char* const UPVALUES_REFUSED = "upvalues of C functions are not open to scripts";
 const char* const LOCALS_REFUSED = "locals of C functions are not open to scripts";
+// Deeper than any stack: a thread holds at most a million slots, each frame at least one.
+constexpr lua_Integer DEEPEST_LEVEL = 1000000;
+
 const char* const USERDATA_REFUSED =
     "userdata belong to the libraries and are not open to scripts";
 
@@ -164,6 +167,22 @@ int guarded_setuservalue(lua_State* L) {
     return run_library_function(L);
 }
 
+// debug.traceback([thread,] [message [, level]]). Lua's traceback counts levels in an int from
+// the one given, past the end of the stack and back from the last frame, so the extremes of
+// an integer overflow there. Any level below 0 or beyond the deepest stack shows no frames,
+// so the level is brought within those bounds first, which shows the same traceback.
+int guarded_traceback(lua_State* L) {
+    int arg = 0;
+    thread_argument(L, arg);
+    int is_integer = 0;
+    const lua_Integer level = lua_tointegerx(L, arg + 2, &is_integer);
+    if (is_integer && (level < -1 || level > DEEPEST_LEVEL)) {
+        lua_pushinteger(L, level < 0 ? -1 : DEEPEST_LEVEL);
+        lua_replace(L, arg + 2);
+    }
+    return run_library_function(L);
+}
+
 // debug.getregistry(): a table of the script's own, the same at every call. The registry holds
 // the state's main thread and globals, the libraries' tables and the host's entries, which the
 // interpreter reads without checks.
@@ -183,6 +202,7 @@ const luaL_Reg GUARDS[] = {
     {"setmetatable", guarded_setmetatable},
     {"getuservalue", guarded_getuservalue},
     {"setuservalue", guarded_setuservalue},
+    {"traceback",    guarded_traceback},
 };
 
 // sethook could remove the time budget's hook; debug waits on standard input for good.

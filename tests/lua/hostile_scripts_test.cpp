@@ -179,6 +179,13 @@ const HostileScript ROWS[] = {
      "assert(select(2, pcall(require, 'broken')):find('error loading module', 1, true))",
      "",
      {{"broken.lua", "x = = 1\n"}}},
+    {"tracebacks from the extreme levels",
+     "for _, level in ipairs({math.maxinteger, math.mininteger, -1, 0, 1000001}) do\n"
+     "  local text = debug.traceback('x', level)\n"
+     "  assert(text == 'x\\nstack traceback:' or level == 0, text)\n"
+     "  assert(debug.traceback(coroutine.create(print), 'y', level):find('^y'))\n"
+     "end",
+     ""},
     {"argument errors of the API and of load",
      "for i = 1, 6000 do\n"
      "  assert(not pcall(renderer.text, 0, 0, {}) and not pcall(renderer.pixel, 'x'))\n"
