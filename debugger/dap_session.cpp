@@ -1,7 +1,5 @@
 #include "debugger/dap_session.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,21 +58,6 @@ std::string string_argument(const json& arguments, const char* name) {
 void error_to_output(const char* line);
 DapSession* output_session = nullptr;
 
-// A request that arrives while the script runs interrupts the thread that runs it.
-pthread_t serving_thread;
-volatile sig_atomic_t serving = 0;
-
-int interrupt_signal() {
-    return SIGRTMIN + 5;
-}
-
-void on_interrupt_signal(int) {
-    LuaDebugger::interrupt();
-}
-
-void interrupt_serving_thread() {
-    if (serving) pthread_kill(serving_thread, interrupt_signal());
-}
 std::function<void(const std::string&)> error_output;
 
 void error_to_output(const char* line) {
@@ -83,7 +66,7 @@ void error_to_output(const char* line) {
 
 }  // namespace
 
-DapSession::DapSession(DapChannel& channel, DapWindowOpener open_window)
+DapSession::DapSession(DebugChannel& channel, DapWindowOpener open_window)
     : channel(channel), open_window(std::move(open_window)) {
     LuaDebugger::Callbacks callbacks;
     callbacks.stopped = [this](lua_State* thread, int level, const StopInfo& info) {
@@ -114,17 +97,9 @@ DapSession::DapSession(DapChannel& channel, DapWindowOpener open_window)
     output_session = this;
     error_output = [this](const std::string& line) { output("stderr", line + "\n"); };
     LuaGame::set_error_listener(error_to_output, true);
-    struct sigaction action = {};
-    action.sa_handler = on_interrupt_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(interrupt_signal(), &action, nullptr);
-    channel.set_arrival_notice(interrupt_serving_thread);
 }
 
 DapSession::~DapSession() {
-    channel.set_arrival_notice(nullptr);
-    serving = 0;
     window_session.reset();
     run.reset();
     window.reset();
@@ -177,16 +152,16 @@ void DapSession::output(const std::string& category, const std::string& text) {
     send_event("output", {{"category", category}, {"output", text}});
 }
 
-void DapSession::handle(const DapChannel::Incoming& item, Where where) {
+void DapSession::handle(const DebugChannel::Incoming& item, Where where) {
     switch (item.kind) {
-    case DapChannel::Incoming::END:
+    case DebugChannel::Incoming::END:
         // The client is gone: the run ends at once.
         end_session(true);
         return;
-    case DapChannel::Incoming::BAD:
+    case DebugChannel::Incoming::BAD:
         fail(json::object(), "kelvo_run: " + item.problem);
         return;
-    case DapChannel::Incoming::MESSAGE:
+    case DebugChannel::Incoming::MESSAGE:
         break;
     }
     const json& message = item.message;
@@ -199,10 +174,10 @@ void DapSession::handle(const DapChannel::Incoming& item, Where where) {
 }
 
 void DapSession::drain(Where where) {
-    DapChannel::Incoming item;
+    DebugChannel::Incoming item;
     while (channel.has_incoming() && channel.wait(item, std::chrono::milliseconds(0))) {
         handle(item, where);
-        if (item.kind == DapChannel::Incoming::END) return;
+        if (item.kind == DebugChannel::Incoming::END) return;
         if (where == Where::STOPPED && resumed) return;
     }
 }
@@ -862,7 +837,7 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
 
 void DapSession::wait_while_stopped() {
     while (!resumed && !quit) {
-        DapChannel::Incoming item;
+        DebugChannel::Incoming item;
         if (channel.wait(item, window ? WINDOW_WAIT : IDLE_WAIT)) handle(item, Where::STOPPED);
         if (resumed || !window) continue;
         bool closed = false;
@@ -934,14 +909,12 @@ void DapSession::replay(const Target& target) {
 }
 
 int DapSession::serve() {
-    serving_thread = pthread_self();
-    serving = 1;
     while (!quit) {
         if (phase == Phase::RUNNING && run) {
             run_one_frame();
             continue;
         }
-        DapChannel::Incoming item;
+        DebugChannel::Incoming item;
         if (channel.wait(item, IDLE_WAIT)) handle(item, Where::IDLE);
     }
     return exit_status;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/window_event.h"
-#include "kelvo_run/dap/dap_channel.h"
+#include "debugger/debug_channel.h"
 #include "debugger/lua_debugger.h"
 #include "kelvo_run/run_options.h"
 
@@ -43,7 +43,7 @@ using DapWindowOpener = std::function<std::unique_ptr<DapWindow>(
 // line event) wanted.
 class DapSession {
 public:
-    DapSession(DapChannel& channel, DapWindowOpener open_window);
+    DapSession(DebugChannel& channel, DapWindowOpener open_window);
     ~DapSession();
 
     // Serves the client until it disconnects or its input ends. The run's exit status, or 0
@@ -79,7 +79,7 @@ private:
         std::string reason;
     };
 
-    void handle(const DapChannel::Incoming& item, Where where);
+    void handle(const DebugChannel::Incoming& item, Where where);
     void handle_request(const nlohmann::json& request, Where where);
     void drain(Where where);
     void respond(const nlohmann::json& request, nlohmann::json body = nlohmann::json::object());
@@ -110,7 +110,7 @@ private:
     std::string game_name() const;
     int status_so_far() const;
 
-    DapChannel& channel;
+    DebugChannel& channel;
     DapWindowOpener open_window;
     std::unique_ptr<LuaDebugger> debugger;
     std::unique_ptr<LineBuffer> err_buffer;
