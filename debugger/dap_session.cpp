@@ -909,13 +909,18 @@ void DapSession::replay(const Target& target) {
 }
 
 int DapSession::serve() {
-    while (!quit) {
-        if (phase == Phase::RUNNING && run) {
-            run_one_frame();
-            continue;
-        }
-        DebugChannel::Incoming item;
-        if (channel.wait(item, IDLE_WAIT)) handle(item, Where::IDLE);
+    while (serve_once(IDLE_WAIT)) {
     }
     return exit_status;
+}
+
+bool DapSession::serve_once(std::chrono::milliseconds wait) {
+    if (quit) return false;
+    if (running()) {
+        run_one_frame();
+        return !quit;
+    }
+    DebugChannel::Incoming item;
+    if (channel.wait(item, wait)) handle(item, Where::IDLE);
+    return !quit;
 }

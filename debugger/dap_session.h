@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +50,12 @@ public:
     // Serves the client until it disconnects or its input ends. The run's exit status, or 0
     // when nothing ran.
     int serve();
+    // One turn of serve(), for a front end that runs the session from an event loop of its
+    // own: the next frame while the run goes on, else the next incoming item, waited for at
+    // most `wait`. False once the client has disconnected.
+    bool serve_once(std::chrono::milliseconds wait);
+    // Whether the run's frames go on: configured, and not over.
+    bool running() const { return phase == Phase::RUNNING && run != nullptr; }
 
     DapSession(const DapSession&) = delete;
     DapSession& operator=(const DapSession&) = delete;
