@@ -281,6 +281,13 @@ void DapSession::handle_request(const json& request, Where where) {
         } else if (command == "pause") {
             respond(request);
             if (where != Where::STOPPED && phase == Phase::RUNNING) debugger->request_pause();
+        } else if (command == "goToFrame") {
+            // The playground's timeline: to the start of a frame, backwards or forwards.
+            if (where != Where::STOPPED) throw DapError("the game is running; pause it first");
+            const int64_t frame = integer_argument(arguments, "frame", 0);
+            if (frame < 1) throw DapError("goToFrame needs a frame, a whole number from 1");
+            respond(request);
+            go_to_frame(frame);
         } else if (command == "reverseContinue" || command == "stepBack") {
             if (where != Where::STOPPED) throw DapError("the game is running; pause it first");
             respond(request);
@@ -609,6 +616,45 @@ void DapSession::go_back(const std::string& command) {
     silent = true;
 }
 
+void DapSession::go_to_frame(int64_t frame) {
+    // The stops before the frame stay what they were; the replay then pauses where the frame
+    // begins, as a pause made again would.
+    Target target;
+    while (target.stop_index < stops.size() && stops[target.stop_index].frame < frame)
+        ++target.stop_index;
+    target.frame = frame;
+    going_back = target;
+    debugger->abort_script();
+    resumed = true;
+    silent = true;
+}
+
+bool DapSession::pass_stop_on_the_way(const StopInfo& info, uint64_t index) {
+    if (!replaying || !replay_target.frame || index != replay_target.stop_index ||
+        frame_now() >= replay_target.frame)
+        return false;
+    // Going forward past the last stop known: one more, passed as a continue passes it (and
+    // so passed again in later replays).
+    const json go_on = {{"seq", 0}, {"type", "request"}, {"command", "continue"},
+                        {"arguments", {{"threadId", 1}}}};
+    stops.insert(stops.begin() + long(index),
+                 StopRecord{info, frame_now(), debugger->line_events(), 0, 0, {go_on}});
+    ++replay_target.stop_index;
+    debugger->resume(LuaDebugger::Step::NONE);
+    return true;
+}
+
+void DapSession::give_up_frame_target() {
+    // A frame that runs no script code has no line to pause on: the run goes on from there.
+    if (!replaying || !replay_target.frame || frame_now() < replay_target.frame) return;
+    replaying = false;
+    run->set_captures_written(true);
+    stops.resize(replay_target.stop_index);
+    silent = false;
+    output("console", "frame " + std::to_string(replay_target.frame) +
+                          " runs no script code to stop at: the game runs on\n");
+}
+
 int DapSession::status_so_far() const {
     if (!run) return exit_status;
     return run->script_errors() > 0 || run->expectations_failed() > 0 ? 1 : 0;
@@ -683,6 +729,7 @@ void DapSession::run_one_frame() {
         run->start_held_game();
     } else {
         if (!replaying) drain(Where::IDLE);
+        if (replaying) give_up_frame_target();
         if (replaying) apply_running_actions(false);
         if (ending || going_back || quit) {
             // Nothing of the script runs: the frame is not needed.
@@ -743,6 +790,7 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         return;
     }
     const uint64_t index = stops_passed++;
+    if (pass_stop_on_the_way(info, index)) return;
     if (replaying && index < replay_target.stop_index) {
         // A stop on the way: what was done at it, again, unseen.
         stopped_state = std::make_unique<StoppedState>(thread, first_level,
@@ -892,6 +940,10 @@ void DapSession::replay(const Target& target) {
     replay_target = target;
     stops_passed = 0;
     next_running_action = 0;
+    if (target.frame) {
+        stops.resize(target.stop_index);
+        stops.push_back(StopRecord{StopInfo{"pause", "", 0}, target.frame, 0, 0, 0, {}});
+    }
     if (target.forced_line || target.forced_all) {
         // A stop no earlier one marks: placed after the stop before it.
         stops.resize(target.stop_index);

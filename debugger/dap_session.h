@@ -56,6 +56,9 @@ public:
     bool serve_once(std::chrono::milliseconds wait);
     // Whether the run's frames go on: configured, and not over.
     bool running() const { return phase == Phase::RUNNING && run != nullptr; }
+    // The frame the run is in (the one running, or the last one run; 0 before the first), as
+    // the stops' descriptions number it.
+    int64_t frame_now() const;
 
     DapSession(const DapSession&) = delete;
     DapSession& operator=(const DapSession&) = delete;
@@ -84,6 +87,8 @@ private:
         // Step back's first replay: to the stop, counting every line after the one before.
         bool measure = false;
         std::string reason;
+        // goToFrame: a pause where this frame begins, every stop on the way passed.
+        int64_t frame = 0;
     };
 
     void handle(const DebugChannel::Incoming& item, Where where);
@@ -103,6 +108,9 @@ private:
     std::vector<LineBreakpoint> place_breakpoints(bool functions);
     bool resume_request(const std::string& command);
     void go_back(const std::string& command);
+    void go_to_frame(int64_t frame);
+    bool pass_stop_on_the_way(const StopInfo& info, uint64_t index);
+    void give_up_frame_target();
     void end_session(bool quit_after);
 
     bool start_run();
@@ -113,7 +121,6 @@ private:
     void tick();
     void apply_running_actions(bool at_start);
     void replay(const Target& target);
-    int64_t frame_now() const;
     std::string game_name() const;
     int status_so_far() const;
 
