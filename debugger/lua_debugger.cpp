@@ -270,7 +270,15 @@ int LuaDebugger::mask_on_call(lua_State* L, const CallInfo* ci) {
 
 void LuaDebugger::apply_mask(lua_State* L, int mask) {
     if (lua_gethookmask(L) == mask && (mask == 0 || lua_gethook(L) == hook)) return;
-    set_debug_hook(L, mask ? hook : nullptr, mask, 1);
+    // While the budget's own hook keeps the time (polling, or the time is up) it forwards our
+    // events; setting it again would restart its count, and a line event each loop iteration
+    // would then keep its count event (the clock's check) from ever coming.
+    const ScriptLimits* limits = limits_of_state(L);
+    const ScriptHook wanted = mask ? hook : nullptr;
+    if (lua_gethook(L) != nullptr && lua_gethook(L) != hook && limits->debug_hook == wanted &&
+        limits->debug_mask == mask && (lua_gethookmask(L) | LUA_MASKCOUNT) == (mask | LUA_MASKCOUNT))
+        return;
+    set_debug_hook(L, wanted, mask, 1);
 }
 
 void LuaDebugger::interrupt() {
