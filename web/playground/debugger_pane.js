@@ -52,6 +52,7 @@ export class DebuggerPane {
     this.stop = null;  // { reason, text, frame, line, frames }
     this.selected = 0;  // the call stack's selected frame, an index into stop.frames
     this.lastFrame = 0;  // the latest frame the run reached
+    this.runText = null;  // the text the run started with
     this.stopWaiters = [];
     this.consoleLines = [];
     this.pane = byId("debugger");
@@ -132,7 +133,9 @@ export class DebuggerPane {
       }
     }
     this.breakpoints = kept;
-    if (this.available && this.running) {
+    // The running script's lines are those of the text it was started with: after an edit the
+    // breakpoints wait for the next Run.
+    if (this.available && this.running && this.editor().state.doc.toString() === this.runText) {
       try {
         const body = await this.client.request("setBreakpoints", this.breakpointArguments());
         this.placeBreakpoints(body.breakpoints || [], refused);
@@ -203,6 +206,7 @@ export class DebuggerPane {
     this.dataBreakpoints = [];
     this.lastFrame = 0;
     this.running = this.available;
+    this.runText = this.editor().state.doc.toString();
     this.showState();
     if (!this.available) return [];
     const launch = { program: SCRIPT_PATH, window: true, seed: this.seed >= 0 ? this.seed : randomSeed() };
@@ -270,7 +274,6 @@ export class DebuggerPane {
     this.selected = 0;
     this.device.setHeld(true);
     if (frame > this.lastFrame) this.lastFrame = frame;
-    if (stop.reason === "exception" && stop.text) this.onScriptError(shownText(stop.text));
     try {
       const trace = await this.client.request("stackTrace", { ...THREAD, startFrame: 0, levels: 50 });
       stop.frames = trace.stackFrames || [];
@@ -278,6 +281,7 @@ export class DebuggerPane {
       stop.frames = [];
     }
     if (this.stop !== stop) return;
+    if (stop.reason === "exception" && stop.text) this.onScriptError(this.errorLine(stop));
     const top = stop.frames.find((entry) => entry.line > 0);
     stop.line = top ? top.line : null;
     this.selected = top ? stop.frames.indexOf(top) : 0;
@@ -287,6 +291,15 @@ export class DebuggerPane {
     await this.showVariables();
     if (this.stop !== stop) return;
     for (const resolve of this.stopWaiters.splice(0)) resolve(this.state());
+  }
+
+  // An error stop's message as the device logs it once the script goes on: named after the
+  // callback the host called (the outermost script function).
+  errorLine(stop) {
+    const outermost = [...stop.frames].reverse().find((frame) => frame.line > 0);
+    const text = shownText(stop.text);
+    return outermost && /^[A-Za-z_][A-Za-z0-9_]*$/.test(outermost.name)
+      ? `LuaGame Error [${outermost.name}]: ${text}` : text;
   }
 
   leaveStop() {
