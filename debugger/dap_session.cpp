@@ -710,6 +710,13 @@ bool DapSession::start_run() {
         return false;
     }
     debugger->reset_counters();
+    replayed_picture.clear();
+    run->after_frame = [this](int64_t, const uint8_t* framebuffer) {
+        if (replaying)
+            replayed_picture.assign(framebuffer, framebuffer + Device::WIDTH * Device::HEIGHT);
+        else
+            replayed_picture.clear();
+    };
     return true;
 }
 
@@ -894,7 +901,11 @@ void DapSession::wait_while_stopped() {
             end_session(false);
             break;
         }
-        window->show(window_session ? window_session->picture() : run->device().framebuffer, true);
+        // After going back the frame now running is half drawn: the last whole one shows.
+        const uint8_t* picture = !replayed_picture.empty() ? replayed_picture.data()
+                                 : window_session          ? window_session->picture()
+                                                           : run->device().framebuffer;
+        window->show(picture, true);
     }
 }
 

@@ -161,6 +161,7 @@ private:
     std::vector<StopRecord> stops;
     std::vector<RunningAction> running_actions;
     std::vector<std::vector<WindowEvent>> hand_events;  // window mode: by frame
+    std::vector<uint8_t> replayed_picture;  // window mode: the last frame a replay ran
     bool replaying = false;
     Target replay_target;
     uint64_t stops_passed = 0;
