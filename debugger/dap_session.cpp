@@ -713,7 +713,7 @@ bool DapSession::start_run() {
     replayed_picture.clear();
     run->after_frame = [this](int64_t, const uint8_t* framebuffer) {
         if (replaying)
-            replayed_picture.assign(framebuffer, framebuffer + Device::WIDTH * Device::HEIGHT);
+            replayed_picture.assign(framebuffer, framebuffer + Device::FRAMEBUFFER_BYTES);
         else
             replayed_picture.clear();
     };

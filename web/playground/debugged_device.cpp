@@ -25,7 +25,7 @@ private:
 DebuggedDevice::DebuggedDevice(std::function<void(const uint8_t* picture)> show_paused,
                                int64_t max_recorded_frames)
     : show_paused(std::move(show_paused)),
-      shown(size_t(Device::WIDTH) * Device::HEIGHT, 0),
+      shown(Device::FRAMEBUFFER_BYTES, 0),
       gif(max_recorded_frames) {}
 
 DebuggedDevice::~DebuggedDevice() = default;
