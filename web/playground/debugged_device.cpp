@@ -54,13 +54,13 @@ int DebuggedDevice::refresh(double now_ms) {
     if (!session) return 0;
     const uint64_t before = frames;
     const int due = pacer.frames_due(now_ms);
-    bool serving = true;
-    for (int n = 0; n < due && serving; ++n) {
+    for (int n = 0; n < due; ++n) {
         // Turns that show no frame (the game starting, the frames a replay runs again) are not
         // paced: a replay runs as fast as it can.
         const uint64_t shown = frames;
-        while (frames == shown && (serving = session->running()))
-            if (!session->serve_once(std::chrono::milliseconds(0))) serving = false;
+        while (frames == shown && session->running())
+            if (!session->serve_once(std::chrono::milliseconds(0))) break;
+        if (frames == shown) break;
     }
     answer_requests();
     return int(frames - before);
