@@ -373,7 +373,10 @@ export class DebuggerPane {
         "(COOP and COEP headers); scripts run without it.";
     } else if (stop) {
       const where = stop.line ? `, line ${stop.line}` : "";
-      const detail = stop.reason === "exception" && stop.text ? `: ${shownText(stop.text)}` : "";
+      // An error's message; a data breakpoint's change ("score: 10 → 30").
+      let detail = "";
+      if (stop.reason === "exception" && stop.text) detail = `: ${shownText(stop.text)}`;
+      else if (stop.reason === "data breakpoint" && stop.description) detail = `: ${shownText(stop.description)}`;
       status.textContent = `Stopped (${stop.reason}) in frame ${stop.frame}${where}${detail}`;
     } else {
       status.textContent = this.running ? "Running" : "Not running";
