@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "debugger/dap_session.h"
+#include "kelvo_run/dap/dap_channel.h"
 #include "kelvo_run/dap/message_reader.h"
 #include "kelvo_run/run.h"
 #include "kelvo_run/stdout_silencer.h"

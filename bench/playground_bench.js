@@ -1,6 +1,6 @@
 // Size and speed of the playground page in headless Chromium (a benchmark, not a test).
 //   node bench/playground_bench.js PAGE_DIR   (scripts/bench_web.sh builds the page and runs this)
-// Reports the playground's files together against their 1.5 MiB budget, the time from
+// Reports the playground's files together against their 2 MiB budget, the time from
 // navigation to the device's first picture, and how long Run takes for a 64 KiB script: from
 // the click to the new script's first picture drawn.
 "use strict";
@@ -8,7 +8,7 @@ const fs = require("fs");
 const path = require("path");
 const lib = require("../tests/web/lib");
 
-const BUDGET = 1.5 * 1024 * 1024;
+const BUDGET = 2 * 1024 * 1024;
 const LOADS = 5;
 const RUNS = 10;
 const SCRIPT_BYTES = 65536;

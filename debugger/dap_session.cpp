@@ -1,7 +1,5 @@
 #include "debugger/dap_session.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,21 +58,6 @@ std::string string_argument(const json& arguments, const char* name) {
 void error_to_output(const char* line);
 DapSession* output_session = nullptr;
 
-// A request that arrives while the script runs interrupts the thread that runs it.
-pthread_t serving_thread;
-volatile sig_atomic_t serving = 0;
-
-int interrupt_signal() {
-    return SIGRTMIN + 5;
-}
-
-void on_interrupt_signal(int) {
-    LuaDebugger::interrupt();
-}
-
-void interrupt_serving_thread() {
-    if (serving) pthread_kill(serving_thread, interrupt_signal());
-}
 std::function<void(const std::string&)> error_output;
 
 void error_to_output(const char* line) {
@@ -83,7 +66,7 @@ void error_to_output(const char* line) {
 
 }  // namespace
 
-DapSession::DapSession(DapChannel& channel, DapWindowOpener open_window)
+DapSession::DapSession(DebugChannel& channel, DapWindowOpener open_window)
     : channel(channel), open_window(std::move(open_window)) {
     LuaDebugger::Callbacks callbacks;
     callbacks.stopped = [this](lua_State* thread, int level, const StopInfo& info) {
@@ -114,17 +97,9 @@ DapSession::DapSession(DapChannel& channel, DapWindowOpener open_window)
     output_session = this;
     error_output = [this](const std::string& line) { output("stderr", line + "\n"); };
     LuaGame::set_error_listener(error_to_output, true);
-    struct sigaction action = {};
-    action.sa_handler = on_interrupt_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(interrupt_signal(), &action, nullptr);
-    channel.set_arrival_notice(interrupt_serving_thread);
 }
 
 DapSession::~DapSession() {
-    channel.set_arrival_notice(nullptr);
-    serving = 0;
     window_session.reset();
     run.reset();
     window.reset();
@@ -177,16 +152,16 @@ void DapSession::output(const std::string& category, const std::string& text) {
     send_event("output", {{"category", category}, {"output", text}});
 }
 
-void DapSession::handle(const DapChannel::Incoming& item, Where where) {
+void DapSession::handle(const DebugChannel::Incoming& item, Where where) {
     switch (item.kind) {
-    case DapChannel::Incoming::END:
+    case DebugChannel::Incoming::END:
         // The client is gone: the run ends at once.
         end_session(true);
         return;
-    case DapChannel::Incoming::BAD:
+    case DebugChannel::Incoming::BAD:
         fail(json::object(), "kelvo_run: " + item.problem);
         return;
-    case DapChannel::Incoming::MESSAGE:
+    case DebugChannel::Incoming::MESSAGE:
         break;
     }
     const json& message = item.message;
@@ -199,10 +174,10 @@ void DapSession::handle(const DapChannel::Incoming& item, Where where) {
 }
 
 void DapSession::drain(Where where) {
-    DapChannel::Incoming item;
+    DebugChannel::Incoming item;
     while (channel.has_incoming() && channel.wait(item, std::chrono::milliseconds(0))) {
         handle(item, where);
-        if (item.kind == DapChannel::Incoming::END) return;
+        if (item.kind == DebugChannel::Incoming::END) return;
         if (where == Where::STOPPED && resumed) return;
     }
 }
@@ -306,6 +281,13 @@ void DapSession::handle_request(const json& request, Where where) {
         } else if (command == "pause") {
             respond(request);
             if (where != Where::STOPPED && phase == Phase::RUNNING) debugger->request_pause();
+        } else if (command == "goToFrame") {
+            // The playground's timeline: to the start of a frame, backwards or forwards.
+            if (where != Where::STOPPED) throw DapError("the game is running; pause it first");
+            const int64_t frame = integer_argument(arguments, "frame", 0);
+            if (frame < 1) throw DapError("goToFrame needs a frame, a whole number from 1");
+            respond(request);
+            go_to_frame(frame);
         } else if (command == "reverseContinue" || command == "stepBack") {
             if (where != Where::STOPPED) throw DapError("the game is running; pause it first");
             respond(request);
@@ -634,6 +616,45 @@ void DapSession::go_back(const std::string& command) {
     silent = true;
 }
 
+void DapSession::go_to_frame(int64_t frame) {
+    // The stops before the frame stay what they were; the replay then pauses where the frame
+    // begins, as a pause made again would.
+    Target target;
+    while (target.stop_index < stops.size() && stops[target.stop_index].frame < frame)
+        ++target.stop_index;
+    target.frame = frame;
+    going_back = target;
+    debugger->abort_script();
+    resumed = true;
+    silent = true;
+}
+
+bool DapSession::pass_stop_on_the_way(const StopInfo& info, uint64_t index) {
+    if (!replaying || !replay_target.frame || index != replay_target.stop_index ||
+        frame_now() >= replay_target.frame)
+        return false;
+    // Going forward past the last stop known: one more, passed as a continue passes it (and
+    // so passed again in later replays).
+    const json go_on = {{"seq", 0}, {"type", "request"}, {"command", "continue"},
+                        {"arguments", {{"threadId", 1}}}};
+    stops.insert(stops.begin() + long(index),
+                 StopRecord{info, frame_now(), debugger->line_events(), 0, 0, {go_on}});
+    ++replay_target.stop_index;
+    debugger->resume(LuaDebugger::Step::NONE);
+    return true;
+}
+
+void DapSession::give_up_frame_target() {
+    // A frame that runs no script code has no line to pause on: the run goes on from there.
+    if (!replaying || !replay_target.frame || frame_now() < replay_target.frame) return;
+    replaying = false;
+    run->set_captures_written(true);
+    stops.resize(replay_target.stop_index);
+    silent = false;
+    output("console", "frame " + std::to_string(replay_target.frame) +
+                          " runs no script code to stop at: the game runs on\n");
+}
+
 int DapSession::status_so_far() const {
     if (!run) return exit_status;
     return run->script_errors() > 0 || run->expectations_failed() > 0 ? 1 : 0;
@@ -689,6 +710,13 @@ bool DapSession::start_run() {
         return false;
     }
     debugger->reset_counters();
+    replayed_picture.clear();
+    run->after_frame = [this](int64_t, const uint8_t* framebuffer) {
+        if (replaying)
+            replayed_picture.assign(framebuffer, framebuffer + Device::FRAMEBUFFER_BYTES);
+        else
+            replayed_picture.clear();
+    };
     return true;
 }
 
@@ -708,6 +736,7 @@ void DapSession::run_one_frame() {
         run->start_held_game();
     } else {
         if (!replaying) drain(Where::IDLE);
+        if (replaying) give_up_frame_target();
         if (replaying) apply_running_actions(false);
         if (ending || going_back || quit) {
             // Nothing of the script runs: the frame is not needed.
@@ -768,6 +797,7 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         return;
     }
     const uint64_t index = stops_passed++;
+    if (pass_stop_on_the_way(info, index)) return;
     if (replaying && index < replay_target.stop_index) {
         // A stop on the way: what was done at it, again, unseen.
         stopped_state = std::make_unique<StoppedState>(thread, first_level,
@@ -862,7 +892,7 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
 
 void DapSession::wait_while_stopped() {
     while (!resumed && !quit) {
-        DapChannel::Incoming item;
+        DebugChannel::Incoming item;
         if (channel.wait(item, window ? WINDOW_WAIT : IDLE_WAIT)) handle(item, Where::STOPPED);
         if (resumed || !window) continue;
         bool closed = false;
@@ -871,7 +901,11 @@ void DapSession::wait_while_stopped() {
             end_session(false);
             break;
         }
-        window->show(window_session ? window_session->picture() : run->device().framebuffer, true);
+        // After going back the frame now running is half drawn: the last whole one shows.
+        const uint8_t* picture = !replayed_picture.empty() ? replayed_picture.data()
+                                 : window_session          ? window_session->picture()
+                                                           : run->device().framebuffer;
+        window->show(picture, true);
     }
 }
 
@@ -917,6 +951,10 @@ void DapSession::replay(const Target& target) {
     replay_target = target;
     stops_passed = 0;
     next_running_action = 0;
+    if (target.frame) {
+        stops.resize(target.stop_index);
+        stops.push_back(StopRecord{StopInfo{"pause", "", 0}, target.frame, 0, 0, 0, {}});
+    }
     if (target.forced_line || target.forced_all) {
         // A stop no earlier one marks: placed after the stop before it.
         stops.resize(target.stop_index);
@@ -934,15 +972,18 @@ void DapSession::replay(const Target& target) {
 }
 
 int DapSession::serve() {
-    serving_thread = pthread_self();
-    serving = 1;
-    while (!quit) {
-        if (phase == Phase::RUNNING && run) {
-            run_one_frame();
-            continue;
-        }
-        DapChannel::Incoming item;
-        if (channel.wait(item, IDLE_WAIT)) handle(item, Where::IDLE);
+    while (serve_once(IDLE_WAIT)) {
     }
     return exit_status;
+}
+
+bool DapSession::serve_once(std::chrono::milliseconds wait) {
+    if (quit) return false;
+    if (running()) {
+        run_one_frame();
+        return !quit;
+    }
+    DebugChannel::Incoming item;
+    if (channel.wait(item, wait)) handle(item, Where::IDLE);
+    return !quit;
 }

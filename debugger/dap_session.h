@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/window_event.h"
-#include "kelvo_run/dap/dap_channel.h"
+#include "debugger/debug_channel.h"
 #include "debugger/lua_debugger.h"
 #include "kelvo_run/run_options.h"
 
@@ -43,12 +44,21 @@ using DapWindowOpener = std::function<std::unique_ptr<DapWindow>(
 // line event) wanted.
 class DapSession {
 public:
-    DapSession(DapChannel& channel, DapWindowOpener open_window);
+    DapSession(DebugChannel& channel, DapWindowOpener open_window);
     ~DapSession();
 
     // Serves the client until it disconnects or its input ends. The run's exit status, or 0
     // when nothing ran.
     int serve();
+    // One turn of serve(), for a front end that runs the session from an event loop of its
+    // own: the next frame while the run goes on, else the next incoming item, waited for at
+    // most `wait`. False once the client has disconnected.
+    bool serve_once(std::chrono::milliseconds wait);
+    // Whether the run's frames go on: configured, and not over.
+    bool running() const { return phase == Phase::RUNNING && run != nullptr; }
+    // The frame the run is in (the one running, or the last one run; 0 before the first), as
+    // the stops' descriptions number it.
+    int64_t frame_now() const;
 
     DapSession(const DapSession&) = delete;
     DapSession& operator=(const DapSession&) = delete;
@@ -77,9 +87,11 @@ private:
         // Step back's first replay: to the stop, counting every line after the one before.
         bool measure = false;
         std::string reason;
+        // goToFrame: a pause where this frame begins, every stop on the way passed.
+        int64_t frame = 0;
     };
 
-    void handle(const DapChannel::Incoming& item, Where where);
+    void handle(const DebugChannel::Incoming& item, Where where);
     void handle_request(const nlohmann::json& request, Where where);
     void drain(Where where);
     void respond(const nlohmann::json& request, nlohmann::json body = nlohmann::json::object());
@@ -96,6 +108,9 @@ private:
     std::vector<LineBreakpoint> place_breakpoints(bool functions);
     bool resume_request(const std::string& command);
     void go_back(const std::string& command);
+    void go_to_frame(int64_t frame);
+    bool pass_stop_on_the_way(const StopInfo& info, uint64_t index);
+    void give_up_frame_target();
     void end_session(bool quit_after);
 
     bool start_run();
@@ -106,11 +121,10 @@ private:
     void tick();
     void apply_running_actions(bool at_start);
     void replay(const Target& target);
-    int64_t frame_now() const;
     std::string game_name() const;
     int status_so_far() const;
 
-    DapChannel& channel;
+    DebugChannel& channel;
     DapWindowOpener open_window;
     std::unique_ptr<LuaDebugger> debugger;
     std::unique_ptr<LineBuffer> err_buffer;
@@ -147,6 +161,7 @@ private:
     std::vector<StopRecord> stops;
     std::vector<RunningAction> running_actions;
     std::vector<std::vector<WindowEvent>> hand_events;  // window mode: by frame
+    std::vector<uint8_t> replayed_picture;  // window mode: the last frame a replay ran
     bool replaying = false;
     Target replay_target;
     uint64_t stops_passed = 0;

@@ -27,6 +27,15 @@ volatile sig_atomic_t interrupted = 0;
 
 const char* const ABORT_TEXT = "the debugging session ended";
 
+#if defined(LUA_BUDGET_POLL)
+// No signal can interrupt the script here (a browser's worker): the time budget's own count
+// hook, every thousand instructions, forwards a count event, at which the session looks for
+// requests instead.
+constexpr bool TICK_ON_EVERY_COUNT = true;
+#else
+constexpr bool TICK_ON_EVERY_COUNT = false;
+#endif
+
 const Proto* proto_of(const CallInfo* ci) {
     if (!ci) return nullptr;
     const TValue* function = s2v(ci->func);
@@ -238,7 +247,7 @@ void LuaDebugger::forget_prototypes() {
 // function it calls runs without the line hook but keeps the return hook, to turn the line
 // hook back on when it returns; elsewhere there is only the call hook.
 int LuaDebugger::mask_for(const CallInfo* ci) {
-    const int count = interrupted ? LUA_MASKCOUNT : 0;
+    const int count = interrupted || TICK_ON_EVERY_COUNT ? LUA_MASKCOUNT : 0;
     if (line_everywhere() || observe_all) return count | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
     if (breakpoints.empty()) return count;
     for (const CallInfo* at = ci; at && at->previous; at = at->previous) {
@@ -253,7 +262,7 @@ int LuaDebugger::mask_for(const CallInfo* ci) {
 // in place (the return hook is on when one of them holds a breakpoint).
 int LuaDebugger::mask_on_call(lua_State* L, const CallInfo* ci) {
     if (line_everywhere() || observe_all || breakpoints.empty()) return mask_for(ci);
-    const int count = interrupted ? LUA_MASKCOUNT : 0;
+    const int count = interrupted || TICK_ON_EVERY_COUNT ? LUA_MASKCOUNT : 0;
     const Proto* p = proto_of(ci);
     if (p && holds_breakpoint(p)) return count | LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
     return count | LUA_MASKCALL | (lua_gethookmask(L) & LUA_MASKRET);
@@ -261,7 +270,15 @@ int LuaDebugger::mask_on_call(lua_State* L, const CallInfo* ci) {
 
 void LuaDebugger::apply_mask(lua_State* L, int mask) {
     if (lua_gethookmask(L) == mask && (mask == 0 || lua_gethook(L) == hook)) return;
-    set_debug_hook(L, mask ? hook : nullptr, mask, 1);
+    // While the budget's own hook keeps the time (polling, or the time is up) it forwards our
+    // events; setting it again would restart its count, and a line event each loop iteration
+    // would then keep its count event (the clock's check) from ever coming.
+    const ScriptLimits* limits = limits_of_state(L);
+    const ScriptHook wanted = mask ? hook : nullptr;
+    if (lua_gethook(L) != nullptr && lua_gethook(L) != hook && limits->debug_hook == wanted &&
+        limits->debug_mask == mask && (lua_gethookmask(L) | LUA_MASKCOUNT) == (mask | LUA_MASKCOUNT))
+        return;
+    set_debug_hook(L, wanted, mask, 1);
 }
 
 void LuaDebugger::interrupt() {
@@ -296,7 +313,7 @@ bool LuaDebugger::on_event(lua_State* L, lua_Debug* ar) {
     in_hook = true;
     switch (ar->event) {
     case LUA_HOOKCOUNT:
-        if (interrupted) {
+        if (interrupted || TICK_ON_EVERY_COUNT) {
             interrupted = 0;
             if (callbacks.tick) callbacks.tick();
         }

@@ -2,6 +2,10 @@
 
 #include <iostream>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace {
 
 void split_lines(std::string& partial, const char* data, size_t size,
@@ -16,7 +20,38 @@ void split_lines(std::string& partial, const char* data, size_t size,
     }
 }
 
+#if defined(__EMSCRIPTEN__)
+StdoutCapture* active_capture = nullptr;
+#endif
+
 }  // namespace
+
+#if defined(__EMSCRIPTEN__)
+
+// Emscripten's `stdout` cannot be replaced: every line written to it reaches Module.print, which
+// the page's worker points here (device_worker_glue.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void kelvo_print_line(const char* line) {
+    if (!StdoutCapture::deliver(line)) EM_ASM({ console.log(UTF8ToString($0)); }, line);
+}
+
+bool StdoutCapture::deliver(const char* line) {
+    if (!active_capture) return false;
+    active_capture->on_line(line);
+    return true;
+}
+
+StdoutCapture::StdoutCapture(std::function<void(const std::string& line)> on_line)
+    : on_line(std::move(on_line)) {
+    fflush(stdout);
+    active_capture = this;
+}
+
+StdoutCapture::~StdoutCapture() {
+    fflush(stdout);
+    if (active_capture == this) active_capture = nullptr;
+}
+
+#else
 
 StdoutCapture::StdoutCapture(std::function<void(const std::string& line)> on_line)
     : on_line(std::move(on_line)) {
@@ -43,6 +78,8 @@ ssize_t StdoutCapture::write_piece(void* cookie, const char* data, size_t size) 
     split_lines(self->partial, data, size, self->on_line);
     return ssize_t(size);
 }
+
+#endif
 
 LineBuffer::~LineBuffer() {
     if (!partial.empty()) on_line(partial);

@@ -14,13 +14,21 @@ public:
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's stdout cannot be replaced: its lines are handed here whole (from
+    // Module.print). False when no capture lives.
+    static bool deliver(const char* line);
+#endif
+
 private:
+    std::function<void(const std::string& line)> on_line;
+#if !defined(__EMSCRIPTEN__)
     static ssize_t write_piece(void* cookie, const char* data, size_t size);
 
-    std::function<void(const std::string& line)> on_line;
     std::string partial;
     FILE* saved = nullptr;
     FILE* capture = nullptr;
+#endif
 };
 
 // A stream buffer that hands each line written to it over.

@@ -55,6 +55,10 @@ FileWatcher::FileWatcher(std::string path, Mode mode, Waits waits)
         folder = slash == 0 ? "/" : path_.substr(0, slash);
         name = path_.substr(slash + 1);
     }
+#if defined(__EMSCRIPTEN__)
+    // The browser's file system has no inotify: the checks of the file alone see a change.
+    mode = Mode::POLL_ONLY;
+#endif
     if (mode == Mode::INOTIFY_AND_POLL) {
         inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (inotify_fd >= 0 && inotify_add_watch(inotify_fd, folder.c_str(), FOLDER_EVENTS) < 0) {

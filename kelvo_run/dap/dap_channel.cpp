@@ -1,11 +1,25 @@
 #include "kelvo_run/dap/dap_channel.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "debugger/lua_debugger.h"
 #include "kelvo_run/dap/message_reader.h"
+
+namespace {
+
+int interrupt_signal() {
+    return SIGRTMIN + 5;
+}
+
+void on_interrupt_signal(int) {
+    LuaDebugger::interrupt();
+}
+
+}  // namespace
 
 std::string frame_message(const nlohmann::json& message) {
     // Text that is not UTF-8 (a script's bytes) is replaced rather than refused.
@@ -13,7 +27,13 @@ std::string frame_message(const nlohmann::json& message) {
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-DapChannel::DapChannel(int in_fd, int out_fd) : in_fd(in_fd), out_fd(out_fd) {
+DapChannel::DapChannel(int in_fd, int out_fd)
+    : in_fd(in_fd), out_fd(out_fd), serving_thread(pthread_self()) {
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(interrupt_signal(), &action, nullptr);
     if (pipe(stop_pipe) != 0) stop_pipe[0] = stop_pipe[1] = -1;
     reader = std::thread([this] { read_loop(); });
 }
@@ -34,12 +54,7 @@ void DapChannel::push(Incoming item) {
     queue.push_back(std::move(item));
     waiting = true;
     arrived.notify_all();
-    if (arrival_notice) arrival_notice();
-}
-
-void DapChannel::set_arrival_notice(std::function<void()> notice) {
-    std::lock_guard<std::mutex> lock(mutex);
-    arrival_notice = std::move(notice);
+    pthread_kill(serving_thread, interrupt_signal());
 }
 
 void DapChannel::read_loop() {

@@ -3,34 +3,28 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+
 #include <nlohmann/json.hpp>
 
-// The adapter's line to its client: a thread reads messages from `in_fd` into a queue, so that
-// a request (pause, say) is seen while the script runs; whole messages are written to `out_fd`.
-class DapChannel {
+#include "debugger/debug_channel.h"
+
+// The adapter's line to its client on the desktop: a thread reads messages from `in_fd` into a
+// queue, so that a request (pause, say) is seen while the script runs; whole messages are
+// written to `out_fd`. Each arrival interrupts the thread that made the channel (the one that
+// serves the session), so that a running script's debugger looks at it at its next instruction.
+class DapChannel : public DebugChannel {
 public:
-    struct Incoming {
-        enum Kind { MESSAGE, BAD, END } kind = END;
-        nlohmann::json message;  // MESSAGE: a JSON object
-        std::string problem;     // BAD: why the message was not read; END: a message cut short
-    };
-
     DapChannel(int in_fd, int out_fd);
-    ~DapChannel();
+    ~DapChannel() override;
 
-    // Waits at most `timeout` for the next incoming item. After END, END again at once.
-    bool wait(Incoming& item, std::chrono::milliseconds timeout);
-    // Whether an item is waiting; cheap, for a running script's hook.
-    bool has_incoming() const { return waiting.load(std::memory_order_relaxed); }
-    // False once the client can no longer be written to.
-    bool send(const nlohmann::json& message);
-    // Called on the reader's thread after each item arrives.
-    void set_arrival_notice(std::function<void()> notice);
+    bool wait(Incoming& item, std::chrono::milliseconds timeout) override;
+    bool has_incoming() const override { return waiting.load(std::memory_order_relaxed); }
+    bool send(const nlohmann::json& message) override;
 
     DapChannel(const DapChannel&) = delete;
     DapChannel& operator=(const DapChannel&) = delete;
@@ -48,7 +42,7 @@ private:
     std::deque<Incoming> queue;
     bool ended = false;
     std::atomic<bool> waiting{false};
-    std::function<void()> arrival_notice;
+    pthread_t serving_thread;
     std::mutex send_mutex;
     bool broken = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "debugger/dap_session.h"
+#include "kelvo_run/dap/dap_channel.h"
 
 // kelvo_run --dap: speaks the Debug Adapter Protocol on standard input and output until the
 // client disconnects. Standard output carries the protocol alone: whatever else the process

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "kelvo_run/dap/dap_channel.h"
 #include "kelvo_run/dap/message_reader.h"
 #include "lua/lua_test_support.h"
 

@@ -21,10 +21,12 @@ function chromiumPath() {
   return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
 }
 
-// A static server of `dir` on a free local port; resolves to { url, close }.
-function serve(dir) {
+// A static server of `dir` on a free local port; resolves to { url, close }. Its pages are
+// cross-origin isolated (as the playground's debugger needs) unless `isolated` is false.
+function serve(dir, { isolated = true } = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
+    const args = ["-u", path.join(__dirname, "serve.py")].concat(isolated ? ["--isolated"] : []);
+    const server = spawn("python3", args, {
       cwd: dir,
       stdio: ["ignore", "pipe", "pipe"],
     });

@@ -1,7 +1,11 @@
 // The page's side of the device, which runs in a Web Worker (playground-device.js), so a stuck
 // script never holds the page. Display refreshes, keys and presses go to it; pictures, script
 // errors and GIFs come back. A worker that has not answered for a while is replaced when a new
-// run is asked for, so a script in an endless loop is left at once.
+// run is asked for, so a script in an endless loop (or held by the debugger) is left at once.
+// Where the page is cross-origin isolated, every run is debugged: the debugger's requests go
+// through a mailbox the worker reads even while it is held, its messages come back.
+
+import { Mailbox } from "./mailbox.js";
 
 const WORKER = "playground-device.js";
 export const WIDTH = 400;
@@ -16,7 +20,9 @@ const STUCK_POLL_MS = 10;
 export class DeviceClient {
   // listeners: onFrame(pixels, request: "run" or "refresh"), onScriptError(line),
   // onGif({ name, bytes, failed }) (bytes null: nothing recorded), onProgress(frames),
-  // onFailure(text), onRestart() (a recording in the replaced worker is lost).
+  // onFailure(text), onRestart() (a recording in the replaced worker is lost),
+  // onDebugMessage(message, frame) (the debugger's answers and events of the current run,
+  // each with the frame the run was in when it was sent).
   // boot: the first worker and the module's compilation, begun by the page before its script
   // loaded (playground.html).
   constructor({ seed, listeners, boot }) {
@@ -26,11 +32,16 @@ export class DeviceClient {
     this.unanswered = [];  // one entry per unanswered request
     this.idleWaiters = [];
     this.framesRun = 0;
+    this.debugFrame = 0;  // the frame the debugged run is in
     this.recording = false;
     this.runs = 0;
     this.lastRefresh = -1;  // the time of the last display refresh sent
     this.runStarted = Promise.resolve();  // the last run, until its request is sent
     this.module = boot.module;
+    // The debugger needs a SharedArrayBuffer, which only a cross-origin isolated page has.
+    this.debugging = typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true;
+    // While the debugger holds the script the device answers nothing: idle() does not wait.
+    this.held = false;
     this.failure = "";  // why the device cannot start at all
     this.module.catch((error) => this.fail(error.message));
     // Without a worker nothing is sent: every request is dropped.
@@ -54,7 +65,7 @@ export class DeviceClient {
       started = this.runStarted;
       await started.catch(() => {});
     }
-    if (!this.busy()) return;
+    if (!this.busy() || this.held) return;
     await new Promise((resolve) => this.idleWaiters.push(resolve));
   }
 
@@ -66,7 +77,9 @@ export class DeviceClient {
       event.preventDefault();
       if (worker === this.worker) this.listeners.onFailure(`The device stopped: ${event.message}`);
     };
-    this.module.then((module) => worker.postMessage({ type: "init", module, seed: this.seed }),
+    this.mailbox = this.debugging ? new Mailbox() : null;
+    const mailbox = this.mailbox ? this.mailbox.buffer : null;
+    this.module.then((module) => worker.postMessage({ type: "init", module, seed: this.seed, mailbox }),
                      () => {});
     this.worker = worker;
     this.ready = false;
@@ -84,13 +97,30 @@ export class DeviceClient {
     if (!this.failed) this.worker.postMessage(message);
   }
 
-  // Ends whatever runs and starts `bytes` (the script's UTF-8 text) with a fresh state.
-  // From the call on, script errors of earlier runs are dropped.
-  run(bytes) {
+  // Ends whatever runs and starts `bytes` (the script's UTF-8 text) with a fresh state; when
+  // debugging, `requests` are the debugger's first (they are answered through
+  // onDebugMessage). From the call on, script errors and debugger messages of earlier runs
+  // are dropped.
+  run(bytes, requests = []) {
     const number = ++this.runs;
+    this.held = false;
     // One after another, so that two quick runs never start two workers.
-    this.runStarted = this.runStarted.catch(() => {}).then(() => this.startRun(bytes, number));
+    this.runStarted = this.runStarted.catch(() => {}).then(() => this.startRun(bytes, number, requests));
     return this.runStarted;
+  }
+
+  // A request for the debugger of the current run.
+  debugRequest(message) {
+    if (this.failed || !this.mailbox) return;
+    this.mailbox.send(this.runs, JSON.stringify(message));
+    // A worker with no frame to run looks at its mailbox when poked.
+    this.worker.postMessage({ type: "poke" });
+  }
+
+  // Whether the debugger holds the script stopped.
+  setHeld(held) {
+    this.held = held;
+    if (held) this.settleWaiters();
   }
 
   // Resolves false once the device is idle, true once it is stuck.
@@ -105,7 +135,7 @@ export class DeviceClient {
     });
   }
 
-  async startRun(bytes, number) {
+  async startRun(bytes, number, requests) {
     // A worker still starting up is not stuck: what it was asked waits in it.
     if (this.ready && (await this.stuck())) {
       this.worker.terminate();
@@ -116,7 +146,7 @@ export class DeviceClient {
       }
       this.start();
     }
-    this.request({ type: "run", bytes, run: number, now: this.lastRefresh });
+    this.request({ type: "run", bytes, run: number, now: this.lastRefresh, requests });
   }
 
   refresh(now) {
@@ -159,11 +189,18 @@ export class DeviceClient {
       case "began":
         this.beganAt = performance.now();
         return;
+      case "debug":
+        if (message.run === this.runs) this.listeners.onDebugMessage(JSON.parse(message.text), message.frame);
+        return;
+      case "picture":
+        this.listeners.onFrame(new Uint8ClampedArray(message.pixels), "paused");
+        return;
     }
     if (!message.reply) return;
     const asked = this.unanswered.shift();
     this.beganAt = null;
     this.framesRun = message.framesRun;
+    this.debugFrame = message.debugFrame;
     if (message.pixels) this.listeners.onFrame(new Uint8ClampedArray(message.pixels), asked);
     if (message.type === "recording" && !message.started) {
       this.recording = false;

@@ -38,11 +38,19 @@ const theme = EditorView.theme({
   "&": { height: "100%", fontSize: "14px", color: "#202124", backgroundColor: "#fff" },
   ".cm-scroller": { fontFamily: "ui-monospace, monospace" },
   [`.${ERROR_LINE_CLASS}`]: { backgroundColor: "#fce8e6", outline: "1px solid #d93025" },
+  ".kelvo-stopped-line": { backgroundColor: "#fef7e0", outline: "1px solid #f9ab00" },
+  ".kelvo-breakpoint-gutter": { width: "14px", cursor: "pointer" },
+  ".cm-lineNumbers .cm-gutterElement": { cursor: "pointer" },
+  ".kelvo-breakpoint": { display: "inline-block", width: "10px", height: "10px", borderRadius: "50%",
+                         backgroundColor: "#d93025", verticalAlign: "middle" },
+  ".kelvo-breakpoint-conditional": { backgroundColor: "#e37400" },
+  ".kelvo-breakpoint-log": { backgroundColor: "#1a73e8", borderRadius: "2px" },
+  ".kelvo-hover-value": { padding: "2px 6px", fontFamily: "ui-monospace, monospace", whiteSpace: "pre" },
 });
 
 // An editor in `parent` holding `text`. onRun: Ctrl-Enter (the text stays as it is);
-// onChange(text): after every edit.
-export function createEditor(parent, text, { onRun, onChange }) {
+// onChange(text): after every edit; debug: the debugger's marks (editor_debug.js), if any.
+export function createEditor(parent, text, { onRun, onChange, debug = null }) {
   const run = () => {
     onRun();
     return true;
@@ -58,7 +66,8 @@ export function createEditor(parent, text, { onRun, onChange }) {
           // The text is what was typed: no indentation is added on the way (Tab indents).
           { key: "Enter", run: insertNewline },
         ])),
-        lineNumbers(),
+        debug ? debug.gutter : [],
+        lineNumbers(debug ? { domEventHandlers: debug.lineNumberHandlers } : {}),
         highlightSpecialChars(),
         history(),
         drawSelection(),
@@ -68,6 +77,7 @@ export function createEditor(parent, text, { onRun, onChange }) {
         syntaxHighlighting(defaultHighlightStyle),
         keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
         errorLineField,
+        debug ? [debug.fields, debug.hover] : [],
         theme,
         EditorView.updateListener.of((update) => {
           if (update.docChanged) onChange(update.state.doc.toString());

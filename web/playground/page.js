@@ -1,6 +1,9 @@
-// The playground page: the device beside an editor. Run starts the edited text as the device's
-// script game, Share puts it into the address, Record GIF records the device.
+// The playground page: the device beside an editor and its debugger. Run starts the edited text
+// as the device's script game under the debugger, Share puts it into the address, Record GIF
+// records the device.
 import { createEditor, editorText, markErrorLine, setEditorText } from "./editor.js";
+import { debugExtensions } from "./editor_debug.js";
+import { DebuggerPane } from "./debugger_pane.js";
 import { FragmentError, MAX_SCRIPT_BYTES, decodeScript, encodeScript } from "./share.js";
 import { DeviceClient, HEIGHT, WIDTH } from "./device_client.js";
 
@@ -58,8 +61,16 @@ function storeText(text) {
   }
 }
 
+function showScriptError(line) {
+  showError(line);
+  const named = ERROR_LINE.exec(line);
+  markErrorLine(editor, named ? Number(named[1]) : null);
+}
+
+let debug = null;
+const seed = seedFromAddress();
 const device = new DeviceClient({
-  seed: seedFromAddress(),
+  seed,
   boot: window.kelvoDeviceBoot,
   listeners: {
     onFrame(pixels, request) {
@@ -68,12 +79,10 @@ const device = new DeviceClient({
       if (drawn.first === null) drawn.first = now;
       if (request === "run") drawn.lastRun = now;
       ++drawn.count;
+      if (debug) debug.framesReached(device.debugFrame);
     },
-    onScriptError(line) {
-      showError(line);
-      const named = ERROR_LINE.exec(line);
-      markErrorLine(editor, named ? Number(named[1]) : null);
-    },
+    onScriptError: showScriptError,
+    onDebugMessage: (message, frame) => debug.client.receive(message, frame),
     onProgress(frames) {
       recordButton.textContent = `Stop recording (${Math.floor(frames / FRAMES_PER_SECOND)} s)`;
     },
@@ -91,7 +100,7 @@ function run() {
   // A device that stopped for good keeps saying so.
   showError(device.failure);
   markErrorLine(editor, null);
-  return device.run(encoder.encode(editorText(editor)));
+  return device.run(encoder.encode(editorText(editor)), debug.firstRequests());
 }
 
 // NAME.gif from the script's `-- NAME:` header (the device says "game" without one).
@@ -220,6 +229,8 @@ function wireControls() {
   shareButton.addEventListener("click", share);
   recordButton.addEventListener("click", toggleRecording);
   exampleList.addEventListener("change", openExample);
+  // The debugger's keys, in the editor and the debugger's pane.
+  document.addEventListener("keydown", (event) => debug.onKey(event, editor.dom.contains(event.target)));
   // Ctrl-Enter runs wherever the focus is; the editor handles its own.
   document.addEventListener("keydown", (event) => {
     if (event.key !== "Enter" || !(event.ctrlKey || event.metaKey)) return;
@@ -237,10 +248,20 @@ async function start() {
   const text = found && found.text !== undefined
     ? found.text
     : kept !== null ? kept : examples.length ? examples[0].text : "";
+  debug = new DebuggerPane({ device, editor: () => editor, seed, onScriptError: showScriptError, showStatus });
   editor = createEditor(document.getElementById("editor"), text, {
     onRun: run,
-    onChange: storeText,
+    onChange(changed) {
+      storeText(changed);
+      debug.textChanged();
+    },
+    debug: debugExtensions({
+      onToggle: (line) => debug.toggleBreakpoint(line),
+      onEdit: (line, event) => debug.editBreakpoint(line, event),
+      valueOf: (name) => debug.hoverValue(name),
+    }),
   });
+  debug.restoreBreakpoints(text);
   wireDevice();
   wireControls();
   await run();
@@ -259,5 +280,18 @@ window.kelvoPlayground = {
   firstFrameAt: () => drawn.first,
   lastRunFrameAt: () => drawn.lastRun,
   framesDrawn: () => drawn.count,
+  // The debugger (debugger_pane.js): breakpoints, the stop, values and the timeline.
+  debug: {
+    setBreakpoints: (list) => debug.setBreakpoints(list),
+    breakpoints: () => debug.breakpoints.map((breakpoint) => ({ ...breakpoint })),
+    state: () => debug.state(),
+    // Resolves with the state at the next stop, once its line and variables are shown.
+    nextStop: () => debug.nextStop(),
+    evaluate: (expression) => debug.evaluate(expression),
+    variables: (scope) => debug.variables(scope),
+    goToFrame: (frame) => debug.goToFrame(frame),
+    output: () => debug.output(),
+    available: () => debug.available,
+  },
   started: start(),
 };

@@ -37,31 +37,5 @@ void PlaygroundSession::run_one_frame() {
     state->loop.run_frame(events);
     events.clear();
     ++frames;
-    record(state->device.framebuffer);
-}
-
-void PlaygroundSession::record(const uint8_t* picture) {
-    if (!gif || recorded >= max_recorded) return;
-    gif->add_frame(picture);
-    ++recorded;
-}
-
-bool PlaygroundSession::start_recording(const std::string& path, std::string& error) {
-    gif = std::make_unique<GifWriter>();
-    recorded = 0;
-    if (!gif->open(path, Device::WIDTH, Device::HEIGHT, 1, error)) {
-        gif.reset();
-        return false;
-    }
-    if (running() && frames > 0) record(state->device.framebuffer);
-    return true;
-}
-
-bool PlaygroundSession::stop_recording(std::string& error) {
-    if (!gif) return false;
-    // Without a frame the writer is dropped unclosed, and its temporary file with it.
-    const bool written = recorded > 0 && gif->close(error);
-    gif.reset();
-    recorded = 0;
-    return written;
+    gif.add(state->device.framebuffer);
 }

@@ -8,7 +8,7 @@
 #include "host/frame_loop.h"
 #include "host/frame_pacer.h"
 #include "host/window_event.h"
-#include "kelvo_run/gif_writer.h"
+#include "web/playground/frame_recording.h"
 
 // The playground's device: each run is a fresh device whose menu holds only the edited script,
 // started as kelvo_run starts a script it is given, so that its frames are kelvo_run's. Frames
@@ -19,7 +19,7 @@ public:
     static constexpr int64_t MAX_RECORDED_FRAMES = 60 * 60;
 
     explicit PlaygroundSession(int64_t max_recorded_frames = MAX_RECORDED_FRAMES)
-        : max_recorded(max_recorded_frames) {}
+        : gif(max_recorded_frames) {}
 
     // Ends whatever runs and starts the script at `script_path`; its first frame runs at once,
     // as of the display refresh at `now_ms` (below zero: none yet, and the next refresh runs
@@ -39,13 +39,15 @@ public:
 
     // Starts a GIF at `path`: the screen as it shows now is its first frame, then each frame
     // run. False, with the reason in `error`, when the file cannot be written.
-    bool start_recording(const std::string& path, std::string& error);
-    bool recording() const { return gif != nullptr; }
-    int64_t recorded_frames() const { return recorded; }
-    bool recording_full() const { return gif && recorded >= max_recorded; }
+    bool start_recording(const std::string& path, std::string& error) {
+        return gif.start(path, running() && frames > 0 ? framebuffer() : nullptr, error);
+    }
+    bool recording() const { return gif.active(); }
+    int64_t recorded_frames() const { return gif.frames(); }
+    bool recording_full() const { return gif.full(); }
     // Puts the GIF in place. False when no frame was recorded (nothing is left at the path) or
     // the file could not be written (the reason in `error`).
-    bool stop_recording(std::string& error);
+    bool stop_recording(std::string& error) { return gif.stop(error); }
 
 private:
     struct State {
@@ -55,12 +57,9 @@ private:
     };
 
     void run_one_frame();
-    void record(const uint8_t* framebuffer);
 
     std::unique_ptr<State> state;
     std::vector<WindowEvent> events;
     uint64_t frames = 0;
-    std::unique_ptr<GifWriter> gif;
-    int64_t recorded = 0;
-    int64_t max_recorded;
+    FrameRecording gif;
 };
