@@ -12,6 +12,7 @@
 
 extern "C" {
 #include "lauxlib.h"
+#include "lbudget.h"
 #include "lua.h"
 }
 
@@ -114,7 +115,10 @@ int searcher_script_folder(lua_State* L) {
 // The stack slot that keeps the reader's last piece alive while the chunk is parsed.
 constexpr int READER_SLOT = 5;
 
+// A reader that is a C function (load(collectgarbage)) runs no instruction the time hook could
+// stop, and may hand the lexer one byte a call of an endless token: each call takes a step.
 const char* piece_reader(lua_State* L, void*, size_t* size) {
+    luai_budgetstep(L);
     luaL_checkstack(L, 2, "too many nested functions");
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);

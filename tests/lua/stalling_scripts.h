@@ -75,6 +75,10 @@ inline const std::vector<StallingScript>& stalling_scripts() {
         {"load_huge_source_update", RunStep::update,
          "function init() source = string.rep('x = 1 ', 1 << 22) end\nfunction update() load(source) end",
          {time_error("update", 2)}},
+        // A C function as the reader runs no instruction the hook sees, and collectgarbage
+        // hands the lexer one digit of an endless numeral a call.
+        {"load_c_reader_update", RunStep::update, "function update() load(collectgarbage) end",
+         {time_error("update", 1)}},
         // With every element in place the partition never enters its inner loops; C
         // metamethods run no Lua code and store nothing.
         {"table_sort_c_metamethods_update", RunStep::update,
