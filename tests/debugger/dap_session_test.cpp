@@ -126,10 +126,13 @@ TEST(DapSession, GoingBackComesToEqualValuesAndFrames) {
         client.request("next", {{"threadId", 1}});
         const json stepped = stop();
         check(stepped["line"] == 5 && stepped["count"] != second["count"], "next: " + stepped.dump());
-        // Back one line: where the step began (the stop at frame 2), as it was.
+        // Back one line: where the step began (the stop at frame 2), as it was; a step lands
+        // there, so it says so.
         client.request("stepBack", {{"threadId", 1}});
         const json stepped_back = stop();
-        check(stepped_back == second, "step back: " + stepped_back.dump() + " vs " + second.dump());
+        json want = second;
+        want["reason"] = "step";
+        check(stepped_back == want, "step back: " + stepped_back.dump() + " vs " + want.dump());
         client.request("reverseContinue", {{"threadId", 1}});
         const json back = stop();
         check(back == first, "reverse continue: " + back.dump() + " vs " + first.dump());

@@ -51,7 +51,7 @@ struct Debugged {
         c.tick = [this] {
             if (at_tick) at_tick(debugger);
         };
-        c.log_point = [this](const std::string& text) { logged.push_back(text); };
+        c.log_point = [this](int, const std::string& text) { logged.push_back(text); };
         c.evaluate = [](lua_State* thread, int level, const std::string& expression,
                         std::string& value, bool& truth) {
             return evaluate_in_frame(thread, level, expression, value, truth);
