@@ -758,6 +758,7 @@ bool DataWatches::name_variable(lua_State* thread, const VariablePlace& place,
             why = "this function was not made by the game's script, so a replay cannot find it";
             return false;
         }
+        target.holder = WatchTarget::MADE;
         target.made = made->second;
         lua_getinfo(thread, "f", &ar);
         keep(-1);

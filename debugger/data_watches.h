@@ -140,6 +140,7 @@ public:
     // The changes seen at a line of `ci`'s function (`ci` null: every watch, between frames).
     void look(lua_State* L, CallInfo* ci, bool written_only, std::vector<WatchChange>& changes);
     bool field_changed() const { return fields_written; }
+    bool recording_calls() const { return recording && !recorded_functions.empty(); }
     // The values as they are now are where changes count from (after a stop's requests).
     void resync();
 

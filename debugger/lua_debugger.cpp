@@ -515,7 +515,7 @@ void LuaDebugger::on_entered(lua_State* L) {
     const Proto* p = proto_of(ci);
     if (!p) return;
     const bool fresh = ci->u.l.savedpc == p->code;
-    if (data.any()) {
+    if (data.any() || data.recording_calls()) {
         std::vector<std::pair<int64_t, std::string>> ended;
         data.entered(L, ci, clock_now(), fresh, ended);
         end_watches(ended);
