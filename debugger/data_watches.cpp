@@ -479,7 +479,12 @@ bool DataWatches::read(const Watch& watch, void* out) const {
 bool DataWatches::written(void* table) {
     bool changed = false;
     for (Watch& watch : watches) {
-        if (watch.holder != table || watch.state != Watch::ACTIVE || watch.written) continue;
+        if (watch.holder != table || watch.state != Watch::ACTIVE) continue;
+        // Already to be looked at: the next line must come.
+        if (watch.written) {
+            changed = true;
+            continue;
+        }
         const TValue* value = nullptr;
         if (!read(watch, &value) || !value) {
             watch.written = true;
