@@ -540,9 +540,13 @@ void DapSession::run_one_frame() {
             }
             // A change no write told of (the debug library's) is still seen, late.
             if (!ending && !going_back) debugger->look_at_watches();
+            if (window) {
+                const uint8_t* picture =
+                    window_session && !replaying ? window_session->picture() : run->device().framebuffer;
+                last_picture.assign(picture, picture + Device::FRAMEBUFFER_BYTES);
+            }
             if (window && !replaying) {
-                window->show(window_session ? window_session->picture() : run->device().framebuffer,
-                             false);
+                window->show(last_picture.data(), false);
                 window->wait_frame();
             } else if (paced && !replaying) {
                 wait_for_next_frame();
@@ -584,6 +588,11 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         if (info.visit >= 0) visit(thread, first_level, info);
         return;
     }
+    // A script reloaded (watch mode) starts a new history: a replay runs the new version.
+    if (debugger->attaches() != history_attaches) {
+        history.clear();
+        history_attaches = debugger->attaches();
+    }
     history.push_back(HistoryStop{info, frame_now(), {}});
     report_stop(thread, first_level, true);
 }
@@ -619,7 +628,7 @@ void DapSession::wait_while_stopped() {
             end_session(false);
             break;
         }
-        window->show(window_session ? window_session->picture() : run->device().framebuffer, true);
+        window->show(last_picture.empty() ? run->device().framebuffer : last_picture.data(), true);
     }
 }
 

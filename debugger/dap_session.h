@@ -175,6 +175,8 @@ private:
     std::unique_ptr<Run> run;
     std::unique_ptr<DapWindow> window;
     std::unique_ptr<WindowSession> window_session;
+    // Window mode: the last whole frame, shown while stopped (also one a replay drew).
+    std::vector<uint8_t> last_picture;
     bool start_pending = false;
     int exit_status = 0;
 
@@ -188,6 +190,7 @@ private:
 
     // The history that replays repeat.
     std::vector<HistoryStop> history;
+    uint64_t history_attaches = 0;  // the state the history's stops were in
     std::vector<std::vector<WindowEvent>> hand_events;  // window mode: by frame
     // The replay under way, and the one to begin once the running call has unwound.
     bool replaying = false;

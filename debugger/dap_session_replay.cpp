@@ -47,6 +47,7 @@ void DapSession::replay(const Replay& wanted) {
     silent = true;
     window_session.reset();
     run.reset();
+    last_picture.clear();
     current = wanted;
     found.reset();
     past_lines = 0;
@@ -137,6 +138,7 @@ void DapSession::search_done() {
 
 void DapSession::arrive(lua_State* thread, int first_level, const StopInfo& info) {
     replaying = false;
+    history_attaches = debugger->attaches();
     debugger->set_mode(LuaDebugger::Mode::LIVE);
     debugger->set_visits({});
     run->set_captures_written(true);

@@ -189,6 +189,7 @@ void LuaDebugger::on_detaching(LuaGame& game, void* data) {
 void LuaDebugger::attach(LuaGame& game) {
     state = game.get_lua_state();
     global = G(state);
+    ++attach_count;
     interruptible = state;
     chunk_name = game.get_script_path();
     abort = false;
@@ -273,6 +274,14 @@ std::vector<LineBreakpoint> LuaDebugger::set_breakpoints(const std::string& path
             // Two asked for the same line: the first one holds.
             if (!placed.count(breakpoint.line)) placed[breakpoint.line] = breakpoint;
         }
+    }
+    // A breakpoint asked for again as it was keeps its count.
+    for (auto& [line, breakpoint] : placed) {
+        const auto old = breakpoints.find(line);
+        if (old != breakpoints.end() && old->second.condition == breakpoint.condition &&
+            old->second.hit_target == breakpoint.hit_target &&
+            old->second.log_message == breakpoint.log_message)
+            breakpoint.hits = old->second.hits;
     }
     breakpoints = std::move(placed);
     mark_functions();

@@ -90,6 +90,8 @@ public:
     void attach(LuaGame& game);
     void detach(LuaGame& game);
     bool attached() const { return state != nullptr; }
+    // States attached so far: a new one is a new run (or the script reloaded).
+    uint64_t attaches() const { return attach_count; }
     // The script's chunk name: its path as the game was given it.
     const std::string& script_path() const { return chunk_name; }
     lua_State* main_thread() const { return state; }
@@ -182,6 +184,7 @@ private:
     Callbacks callbacks;
     lua_State* state = nullptr;
     const void* global = nullptr;  // the state's global_State
+    uint64_t attach_count = 0;
     std::string chunk_name;
     bool stop_on_entry = false;
     bool break_on_error = false;
