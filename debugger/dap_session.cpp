@@ -399,7 +399,7 @@ void DapSession::launch(const json& request) {
         }
         WindowSession::Options session_options;
         if (options.watch) session_options.watched_script = options.game;
-        session_options.report = [this](const std::string& line) { output("stdout", line + "\n"); };
+        session_options.report = [this](const std::string& line) { reload_reported(line); };
         window_session = std::make_unique<WindowSession>(*run, session_options);
     }
     launched = true;
@@ -449,6 +449,11 @@ void DapSession::end_session(bool quit_after) {
     resumed = true;
 }
 
+void DapSession::reload_reported(const std::string& line) {
+    reloaded = true;
+    output("stdout", line + "\n");
+}
+
 int64_t DapSession::frame_now() const {
     return run ? run->frames_run() : 0;
 }
@@ -466,6 +471,7 @@ bool DapSession::start_run() {
     run.reset();
     run = std::make_unique<Run>(options, *out_stream, *err_stream);
     run->hold_game_start();
+    debugger->begin_run();
     collecting_errors = true;
     collected_errors.clear();
     const int status = run->begin();
@@ -589,9 +595,9 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
         return;
     }
     // A script reloaded (watch mode) starts a new history: a replay runs the new version.
-    if (debugger->attaches() != history_attaches) {
+    if (reloaded) {
         history.clear();
-        history_attaches = debugger->attaches();
+        reloaded = false;
     }
     history.push_back(HistoryStop{info, frame_now(), {}});
     report_stop(thread, first_level, true);

@@ -125,6 +125,7 @@ private:
 
     bool resume_request(const std::string& command);
     void end_session(bool quit_after);
+    void reload_reported(const std::string& line);
 
     bool start_run();
     void run_one_frame();
@@ -190,7 +191,7 @@ private:
 
     // The history that replays repeat.
     std::vector<HistoryStop> history;
-    uint64_t history_attaches = 0;  // the state the history's stops were in
+    bool reloaded = false;  // the script was reloaded: the stops before are of another version
     std::vector<std::vector<WindowEvent>> hand_events;  // window mode: by frame
     // The replay under way, and the one to begin once the running call has unwound.
     bool replaying = false;

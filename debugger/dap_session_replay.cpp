@@ -138,16 +138,13 @@ void DapSession::search_done() {
 
 void DapSession::arrive(lua_State* thread, int first_level, const StopInfo& info) {
     replaying = false;
-    history_attaches = debugger->attaches();
     debugger->set_mode(LuaDebugger::Mode::LIVE);
     debugger->set_visits({});
     run->set_captures_written(true);
     if (window && !window_session) {
         WindowSession::Options session_options;
         if (options.watch) session_options.watched_script = options.game;
-        session_options.report = [this](const std::string& line) {
-            output("stdout", line + "\n");
-        };
+        session_options.report = [this](const std::string& line) { reload_reported(line); };
         window_session = std::make_unique<WindowSession>(*run, session_options);
     }
     if (current.purpose == Purpose::TARGET) {

@@ -194,10 +194,12 @@ void DataWatches::attach(lua_State* L) {
     named_calls.clear();
     for (Watch& watch : watches) {
         const int slot = watch.slot;
+        const int64_t hits = watch.hits;
         const DataBreakpoint breakpoint = watch.breakpoint;
         watch = Watch{};
         watch.breakpoint = breakpoint;
         watch.slot = slot;
+        watch.hits = hits;
     }
     made_order.clear();
     calls.clear();
@@ -231,6 +233,10 @@ void DataWatches::attach(lua_State* L) {
         }
     }
     place_host_holders();
+}
+
+void DataWatches::begin_run() {
+    for (Watch& watch : watches) watch.hits = 0;
 }
 
 void DataWatches::detach() {

@@ -88,6 +88,8 @@ public:
     // found; from now on `made` counts.
     void attach(lua_State* L);
     void detach();
+    // A run begins: changes count from zero.
+    void begin_run();
     // The script's functions, from its first line on (see WatchTarget::function).
     void know_functions(const std::vector<const Proto*>& functions);
 

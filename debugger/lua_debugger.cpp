@@ -189,7 +189,6 @@ void LuaDebugger::on_detaching(LuaGame& game, void* data) {
 void LuaDebugger::attach(LuaGame& game) {
     state = game.get_lua_state();
     global = G(state);
-    ++attach_count;
     interruptible = state;
     chunk_name = game.get_script_path();
     abort = false;
@@ -202,21 +201,28 @@ void LuaDebugger::attach(LuaGame& game) {
     holders.clear();
     proto_in_script.clear();
     pending_changes.clear();
-    entry_at = RunPosition{};
-    for (auto& [line, breakpoint] : breakpoints) breakpoint.hits = 0;
-    next_visit = 0;
     armed = forced = nullptr;
-    lines_everywhere = false;
     alarm_pending = false;
+    const int counting = lua_debugcreations;
     lua_debugcreations = 0;
     data.attach(state);
-    // The clock and the count of what was made start now, in every run alike.
-    clock_reset();
-    made_count = 0;
+    lua_debugcreations = counting;
     counting_made();
     schedule_alarm(nullptr);
     // The first line is always seen, so that a run's start is a place to stop at.
     apply_mask(state, mask_for(state, nullptr));
+}
+
+void LuaDebugger::begin_run() {
+    // The clock and the count of what was made start now, in every run alike.
+    clock_reset();
+    made_count = 0;
+    entry_at = RunPosition{};
+    entry_seen = false;
+    for (auto& [line, breakpoint] : breakpoints) breakpoint.hits = 0;
+    data.begin_run();
+    next_visit = 0;
+    lines_everywhere = false;
 }
 
 void LuaDebugger::detach(LuaGame& game) {
@@ -628,7 +634,8 @@ void LuaDebugger::on_line(lua_State* L, lua_Debug* ar) {
     const bool first = entry_pending;
     if (first) {
         entry_pending = false;
-        entry_at = here;
+        if (!entry_seen) entry_at = here;
+        entry_seen = true;
     }
     // What stops here: the first of the entry, a pause and a step (LIVE only), then what
     // would have stopped a run from its start: a breakpoint, a data breakpoint, and in a

@@ -86,12 +86,13 @@ public:
     explicit LuaDebugger(Callbacks callbacks);
     ~LuaDebugger();
 
+    // A run begins: its clock, what it makes and the breakpoints' hits count from zero (also
+    // across the states of the games it starts, one after another).
+    void begin_run();
     // The game being debugged; attach is called before its script's top level runs.
     void attach(LuaGame& game);
     void detach(LuaGame& game);
     bool attached() const { return state != nullptr; }
-    // States attached so far: a new one is a new run (or the script reloaded).
-    uint64_t attaches() const { return attach_count; }
     // The script's chunk name: its path as the game was given it.
     const std::string& script_path() const { return chunk_name; }
     lua_State* main_thread() const { return state; }
@@ -184,7 +185,6 @@ private:
     Callbacks callbacks;
     lua_State* state = nullptr;
     const void* global = nullptr;  // the state's global_State
-    uint64_t attach_count = 0;
     std::string chunk_name;
     bool stop_on_entry = false;
     bool break_on_error = false;
@@ -209,6 +209,7 @@ private:
     bool alarm_pending = false;     // the alarm came inside the hook
     uint64_t made_count = 0;
     RunPosition entry_at;
+    bool entry_seen = false;
     std::map<int, LineBreakpoint> breakpoints;  // by the line where each holds
     std::vector<const Proto*> functions;        // the script's, the main chunk first
     int main_ref = -2;                          // LUA_NOREF: the main chunk's closure, kept
