@@ -82,6 +82,9 @@ private:
         bool recording = false;   // NOW: names the variables data breakpoints were asked for
         std::set<int> past_log_lines;  // NOW: log points that print the past
         std::function<void()> when_back;
+        // NOW: the hits counted so far, which the replay counts again from the start.
+        std::map<int, int64_t> line_hits;
+        std::map<int64_t, int64_t> watch_hits;
     };
     // A variable a client asked about (dataBreakpointInfo), by its dataId.
     struct WatchDefinition {

@@ -115,7 +115,6 @@ void DapSession::set_breakpoints(const json& request, const json& arguments, Whe
     for (const LineBreakpoint& breakpoint : line_breakpoints)
         if (!breakpoint.log_message.empty())
             logged_before.insert({breakpoint.requested_line, breakpoint.log_message});
-    const std::map<int, int64_t> hits_before = debugger->breakpoint_hits();
     if (ours) {
         std::vector<LineBreakpoint> usable;
         for (size_t i = 0; i < requested.size(); ++i)
@@ -154,13 +153,7 @@ void DapSession::set_breakpoints(const json& request, const json& arguments, Whe
     if (where == Where::STOPPED && !new_log_lines.empty() && run && !history.empty()) {
         Replay replay;
         replay.past_log_lines = new_log_lines;
-        replay.when_back = [this, request, body, hits_before, new_log_lines] {
-            std::map<int, int64_t> kept;
-            for (const auto& [line, hits] : hits_before)
-                if (!new_log_lines.count(line)) kept[line] = hits;
-            debugger->set_breakpoint_hits(kept);
-            respond(request, body);
-        };
+        replay.when_back = [this, request, body] { respond(request, body); };
         replay_to_now(std::move(replay));
         return;
     }

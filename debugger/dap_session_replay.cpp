@@ -31,6 +31,8 @@ void DapSession::go_back(const std::string& command) {
 void DapSession::replay_to_now(Replay replay) {
     replay.purpose = Purpose::NOW;
     replay.until = history.back().info.position;
+    replay.line_hits = debugger->breakpoint_hits();
+    replay.watch_hits = debugger->watches().hit_counts();
     begin_replay(std::move(replay));
 }
 
@@ -161,8 +163,13 @@ void DapSession::arrive(lua_State* thread, int first_level, const StopInfo& info
         report_stop(thread, first_level, true);
         return;
     }
-    // Back at the stop the session was at: its requests are done again, so that what the
+    // Back at the stop the session was at. Hits count as they did (but a log point printing
+    // its past counts from the start), and its requests are done again, so that what the
     // client holds (frames, references) means what it meant.
+    std::map<int, int64_t> line_hits = current.line_hits;
+    for (int line : current.past_log_lines) line_hits.erase(line);
+    debugger->set_breakpoint_hits(line_hits);
+    debugger->watches().set_hit_counts(current.watch_hits);
     stopped_state = std::make_unique<StoppedState>(thread, first_level, debugger->script_path(),
                                                    options.game);
     const std::vector<json> actions = history.back().actions;
