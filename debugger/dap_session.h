@@ -122,7 +122,9 @@ private:
                                         const nlohmann::json& arguments, Where where);
     void set_data_breakpoints(const nlohmann::json& request, const nlohmann::json& arguments,
                               Where where);
-    nlohmann::json apply_data_breakpoints();
+    // The client's data breakpoints, given to the debugger (`named_now`: after the replay that
+    // named their variables).
+    nlohmann::json apply_data_breakpoints(bool named_now);
     void name_watch(const std::string& data_id, lua_State* thread, const VariablePlace& place);
     void watch_ended(int64_t id, const std::string& why);
 

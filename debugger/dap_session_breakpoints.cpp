@@ -309,14 +309,14 @@ void DapSession::set_data_breakpoints(const json& request, const json& arguments
     if (replay_needed && where == Where::STOPPED && run && !history.empty()) {
         Replay replay;
         replay.recording = true;
-        replay.when_back = [this, request] { respond(request, apply_data_breakpoints()); };
+        replay.when_back = [this, request] { respond(request, apply_data_breakpoints(true)); };
         replay_to_now(std::move(replay));
         return;
     }
-    respond(request, apply_data_breakpoints());
+    respond(request, apply_data_breakpoints(false));
 }
 
-json DapSession::apply_data_breakpoints() {
+json DapSession::apply_data_breakpoints(bool named_now) {
     json list = json::array();
     std::vector<DataBreakpoint> breakpoints;
     std::map<int64_t, int> anchors;
@@ -348,6 +348,12 @@ json DapSession::apply_data_breakpoints() {
                       "the game ran: ask dataBreakpointInfo for it again";
         } else if (breakpoints.size() >= size_t(DataWatches::MOST)) {
             problem = "at most " + std::to_string(DataWatches::MOST) + " data breakpoints";
+        } else if (!named_now) {
+            // Watched already, or to be found by a replay, which only a stop allows.
+            bool watched = false;
+            for (const DataBreakpoint& b : debugger->watches().breakpoints())
+                watched |= b.target.same_variable(found->second.target);
+            if (!watched) problem = "a data breakpoint is added while the game is stopped";
         }
         if (!problem.empty()) {
             answer["message"] = problem;
