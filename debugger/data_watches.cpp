@@ -242,8 +242,7 @@ void DataWatches::begin_run() {
 void DataWatches::detach() {
     if (state) {
         for (Watch& watch : watches)
-            if (watch.holder && watch.breakpoint.target.kind == WatchTarget::FIELD)
-                mark_table(watch.holder, false);
+            if (holds_table(watch)) mark_table(watch.holder, false);
         luaL_unref(state, LUA_REGISTRYINDEX, holders_ref);
         luaL_unref(state, LUA_REGISTRYINDEX, values_ref);
         luaL_unref(state, LUA_REGISTRYINDEX, named_ref);
@@ -336,19 +335,28 @@ bool DataWatches::set(std::vector<DataBreakpoint> breakpoints) {
 }
 
 void DataWatches::release(Watch& watch) {
-    if (state && watch.slot) {
-        clear_anchor(holders, watch.slot);
-        clear_anchor(values, 2 * watch.slot - 1);
-        clear_anchor(values, 2 * watch.slot);
-    }
-    if (watch.holder && watch.breakpoint.target.kind == WatchTarget::FIELD) {
+    const bool table = holds_table(watch);
+    if (table) {
         bool other = false;
         for (const Watch& w : watches)
             other |= &w != &watch && w.holder == watch.holder && w.state == Watch::ACTIVE;
         if (!other) mark_table(watch.holder, false);
     }
+    if (state && watch.slot) {
+        clear_anchor(holders, watch.slot);
+        clear_anchor(values, 2 * watch.slot - 1);
+        clear_anchor(values, 2 * watch.slot);
+    }
     watch.holder = nullptr;
     watch.state = Watch::ENDED;
+}
+
+bool DataWatches::holds_table(const Watch& watch) const {
+    // A table the collector took is not touched again (its memory may be another object's).
+    return state && watch.holder && watch.state == Watch::ACTIVE &&
+           watch.breakpoint.target.kind == WatchTarget::FIELD &&
+           ttistable(anchor_slot(holders, watch.slot)) &&
+           hvalue(anchor_slot(holders, watch.slot)) == watch.holder;
 }
 
 void DataWatches::mark_table(void* table, bool on) {

@@ -157,6 +157,7 @@ private:
     void note_value(Watch& watch);
     void release(Watch& watch);
     void mark_table(void* table, bool on);
+    bool holds_table(const Watch& watch) const;
     void find_writers();
     bool read(const Watch& watch, void* value) const;
     bool compare(lua_State* L, Watch& watch, std::vector<WatchChange>& changes);

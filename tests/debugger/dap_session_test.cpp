@@ -286,3 +286,49 @@ TEST(DapSession, MessagesOfAnyContentAreAnswered) {
     far_side.join();
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
+
+// A watched table the script drops is collected as if unwatched, and its memory, taken by
+// other tables, is not touched again (the sanitized tree sees a write into freed memory).
+TEST(DapSession, AWatchedTableTheCollectorTakesIsLeftAlone) {
+    TempDir dir;
+    const std::string path = dir.write("drop.lua", R"(frames = 0
+function init() game.set_frame_updates(true) end
+function update(event)
+  frames = frames + 1
+  if frames == 1 then t = { x = 1 } end
+  if frames == 2 then
+    t = nil
+    collectgarbage()
+    kept = {}
+    for i = 1, 2000 do kept[i] = { x = i } end
+  end
+  if frames == 3 then collectgarbage() end
+  return false
+end
+)");
+    PipeClient client;
+    json set, exited;
+    std::thread far_side([&] {
+        client.request("initialize");
+        client.request("launch", {{"program", path}, {"frames", 4}});
+        client.request("setBreakpoints", {{"source", {{"path", path}}}, {"breakpoints", {{{"line", 6}}}}});
+        client.request("configurationDone");
+        client.wait_event("stopped");
+        client.request("stackTrace", {{"threadId", 1}});
+        const json info = client.request("dataBreakpointInfo", {{"name", "t.x"}, {"frameId", 1}});
+        set = client.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", info["body"]["dataId"]}}}}});
+        client.request("setBreakpoints", {{"source", {{"path", path}}}, {"breakpoints", json::array()}});
+        client.request("continue", {{"threadId", 1}});
+        exited = client.wait_event("exited");
+        client.request("disconnect");
+        client.hang_up();
+    });
+    {
+        DapChannel channel(client.adapter_in(), client.adapter_out());
+        DapSession session(channel, nullptr);
+        session.serve();
+    }
+    far_side.join();
+    EXPECT_EQ(set["body"]["breakpoints"][0]["verified"], true) << set.dump();
+    EXPECT_EQ(exited["body"]["exitCode"], 0) << exited.dump();
+}
