@@ -11,6 +11,7 @@
 
 #include "kelvo_run/command_line.h"
 #include "debugger/output_capture.h"
+#include "debugger/request_arguments.h"
 #include "debugger/stopped_state.h"
 #include "kelvo_run/run.h"
 #include "kelvo_run/window_session.h"
@@ -22,22 +23,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::chrono::milliseconds IDLE_WAIT{1000};
+// The device's pace, for a run with no end of its own.
+constexpr std::chrono::microseconds FRAME_TIME{16667};
 // While stopped in window mode the window is pumped this often.
 constexpr std::chrono::milliseconds WINDOW_WAIT{15};
 
-// Requests that change what a replay must repeat, at a stop and while running.
+// Requests at a stop that read or change the game's state: a replay does them again there,
+// so that it makes what they made and sets what they set.
 bool repeated_at_stop(const std::string& command) {
-    return command == "setBreakpoints" || command == "setExceptionBreakpoints" ||
-           command == "setFunctionBreakpoints" ||
-           command == "scopes" || command == "variables" || command == "evaluate" ||
-           command == "setVariable" || command == "continue" || command == "next" ||
-           command == "stepIn" || command == "stepOut";
-}
-
-bool repeated_while_running(const std::string& command) {
-    return command == "setBreakpoints" || command == "setExceptionBreakpoints" ||
-           command == "setFunctionBreakpoints" ||
-           command == "pause";
+    return command == "scopes" || command == "variables" || command == "evaluate" ||
+           command == "setVariable" || command == "dataBreakpointInfo";
 }
 
 std::string trimmed(std::string text) {
@@ -45,15 +40,8 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-int64_t integer_argument(const json& arguments, const char* name, int64_t fallback) {
-    if (!arguments.contains(name) || !arguments[name].is_number_integer()) return fallback;
-    return arguments[name].get<int64_t>();
-}
-
-std::string string_argument(const json& arguments, const char* name) {
-    if (!arguments.contains(name) || !arguments[name].is_string()) return "";
-    return arguments[name].get<std::string>();
-}
+// The largest numbers a request may give for counts and positions: far beyond any real one.
+constexpr int64_t MOST = int64_t(1) << 40;
 
 void error_to_output(const char* line);
 DapSession* output_session = nullptr;
@@ -73,7 +61,9 @@ DapSession::DapSession(DebugChannel& channel, DapWindowOpener open_window)
         stopped(thread, level, info);
     };
     callbacks.tick = [this] { tick(); };
-    callbacks.log_point = [this](const std::string& text) { output("console", text + "\n"); };
+    callbacks.log_point = [this](int line, const std::string& text) { log_point(line, text); };
+    callbacks.candidate = [this](const StopInfo& info) { candidate(info); };
+    callbacks.watch_ended = [this](int64_t id, const std::string& why) { watch_ended(id, why); };
     callbacks.evaluate = [](lua_State* thread, int level, const std::string& expression,
                             std::string& value, bool& truth) {
         return evaluate_in_frame(thread, level, expression, value, truth);
@@ -117,26 +107,20 @@ void DapSession::respond(const json& request, json body) {
     if (silent) return;
     json response = {{"seq", seq++},
                      {"type", "response"},
-                     {"request_seq", request.value("seq", 0)},
+                     {"request_seq", message_seq(request)},
                      {"success", true},
-                     {"command", request.value("command", "")}};
+                     {"command", message_text(request, "command")}};
     if (!body.empty()) response["body"] = std::move(body);
     channel.send(response);
 }
 
 void DapSession::fail(const json& request, const std::string& message) {
     if (silent) return;
-    const json seq_value = request.contains("seq") && request["seq"].is_number_integer()
-                               ? request["seq"]
-                               : json(0);
-    const json command = request.contains("command") && request["command"].is_string()
-                             ? request["command"]
-                             : json("");
     channel.send({{"seq", seq++},
                   {"type", "response"},
-                  {"request_seq", seq_value},
+                  {"request_seq", message_seq(request)},
                   {"success", false},
-                  {"command", command},
+                  {"command", message_text(request, "command")},
                   {"message", message},
                   {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", true}}}}}});
 }
@@ -145,6 +129,11 @@ void DapSession::send_event(const std::string& event, json body) {
     if (silent) return;
     json message = {{"seq", seq++}, {"type", "event"}, {"event", event}};
     if (!body.empty()) message["body"] = std::move(body);
+    channel.send(message);
+}
+
+void DapSession::send_always(json message) {
+    message["seq"] = seq++;
     channel.send(message);
 }
 
@@ -165,8 +154,7 @@ void DapSession::handle(const DebugChannel::Incoming& item, Where where) {
         break;
     }
     const json& message = item.message;
-    if (message.value("type", "") != "request" || !message.contains("command") ||
-        !message["command"].is_string()) {
+    if (message_text(message, "type") != "request" || message_text(message, "command").empty()) {
         fail(message, "kelvo_run: not a request (a message with type \"request\" and a command)");
         return;
     }
@@ -183,31 +171,17 @@ void DapSession::drain(Where where) {
 }
 
 void DapSession::handle_request(const json& request, Where where) {
-    const std::string command = request["command"];
-    json arguments = request.contains("arguments") && request["arguments"].is_object()
-                         ? request["arguments"]
-                         : json::object();
-    if (where != Where::REPLAY && (command == "setBreakpoints" || command == "setExceptionBreakpoints" ||
-                                   command == "setFunctionBreakpoints")) {
-        std::string key = command;
-        if (command == "setBreakpoints" && arguments.contains("source") && arguments["source"].is_object())
-            key += " " + string_argument(arguments["source"], "path");
-        latest_settings[key] = request;
-    }
+    const std::string command = message_text(request, "command");
+    const json arguments = request.contains("arguments") && request["arguments"].is_object()
+                               ? request["arguments"]
+                               : json::object();
     if (!initialized && command != "initialize" && command != "disconnect") {
         fail(request, "kelvo_run: the first request must be 'initialize'");
         return;
     }
-    // What a replay must repeat, in the order it came.
-    if (where == Where::STOPPED && repeated_at_stop(command) && !stops.empty())
-        stops.back().actions.push_back(request);
-    if ((where == Where::RUNNING || where == Where::IDLE) && phase == Phase::RUNNING &&
-        repeated_while_running(command) && command != "pause")
-        running_actions.push_back(RunningAction{stops_passed, frame_now(), request});
-    if (phase == Phase::CONFIGURING && (command == "setBreakpoints" ||
-                                        command == "setExceptionBreakpoints" ||
-                                        command == "setFunctionBreakpoints"))
-        initial_breakpoints.push_back(request);
+    // What a replay must repeat at this stop, in the order it came.
+    if (where == Where::STOPPED && repeated_at_stop(command) && !history.empty())
+        history.back().actions.push_back(request);
 
     try {
         if (command == "initialize") {
@@ -222,61 +196,24 @@ void DapSession::handle_request(const json& request, Where where) {
                 start_pending = true;
             }
         } else if (command == "setBreakpoints") {
-            respond(request, set_breakpoints(arguments));
+            set_breakpoints(request, arguments, where);
         } else if (command == "setExceptionBreakpoints") {
             set_exception_breakpoints(arguments);
             respond(request, {{"breakpoints", json::array()}});
         } else if (command == "setFunctionBreakpoints") {
             respond(request, set_function_breakpoints(arguments));
+        } else if (command == "dataBreakpointInfo") {
+            respond(request, data_breakpoint_info(request, arguments, where));
+        } else if (command == "setDataBreakpoints") {
+            set_data_breakpoints(request, arguments, where);
         } else if (command == "threads") {
             respond(request, {{"threads", {{{"id", 1}, {"name", game_name()}}}}});
         } else if (command == "stackTrace" || command == "scopes" || command == "variables" ||
                    command == "evaluate" || command == "setVariable") {
-            if (!stopped_state) throw DapError("the game is running; pause it first");
-            if (command == "stackTrace") {
-                respond(request, stopped_state->stack_trace(integer_argument(arguments, "startFrame", 0),
-                                                            integer_argument(arguments, "levels", 0)));
-            } else if (command == "scopes") {
-                respond(request, stopped_state->scopes(integer_argument(arguments, "frameId", 0)));
-            } else if (command == "variables") {
-                respond(request, stopped_state->variables(
-                                     integer_argument(arguments, "variablesReference", 0),
-                                     string_argument(arguments, "filter"),
-                                     integer_argument(arguments, "start", 0),
-                                     integer_argument(arguments, "count", 0)));
-            } else if (command == "evaluate") {
-                if (!arguments.contains("expression") || !arguments["expression"].is_string())
-                    throw DapError("evaluate needs an expression");
-                debugger->set_evaluating(true);
-                json body;
-                try {
-                    body = stopped_state->evaluate(integer_argument(arguments, "frameId", 0),
-                                                   arguments["expression"]);
-                } catch (...) {
-                    debugger->set_evaluating(false);
-                    throw;
-                }
-                debugger->set_evaluating(false);
-                respond(request, body);
-            } else {
-                debugger->set_evaluating(true);
-                json body;
-                try {
-                    body = stopped_state->set_variable(
-                        integer_argument(arguments, "variablesReference", 0),
-                        string_argument(arguments, "name"), string_argument(arguments, "value"));
-                } catch (...) {
-                    debugger->set_evaluating(false);
-                    throw;
-                }
-                debugger->set_evaluating(false);
-                respond(request, body);
-            }
+            inspect(command, request, arguments);
         } else if (command == "continue" || command == "next" || command == "stepIn" ||
                    command == "stepOut") {
-            if (!resume_request(command) && where != Where::STOPPED) {
-                // Running already: nothing to do.
-            }
+            resume_request(command);
             respond(request, command == "continue" ? json{{"allThreadsContinued", true}} : json::object());
         } else if (command == "pause") {
             respond(request);
@@ -311,6 +248,43 @@ void DapSession::handle_request(const json& request, Where where) {
     }
 }
 
+void DapSession::inspect(const std::string& command, const json& request, const json& arguments) {
+    if (!stopped_state) throw DapError("the game is running; pause it first");
+    if (command == "stackTrace") {
+        respond(request, stopped_state->stack_trace(integer_field(arguments, "startFrame", 0, 0, MOST),
+                                                    integer_field(arguments, "levels", 0, 0, MOST)));
+        return;
+    }
+    if (command == "scopes") {
+        respond(request, stopped_state->scopes(integer_field(arguments, "frameId", 0, 0, MOST)));
+        return;
+    }
+    if (command == "variables") {
+        respond(request, stopped_state->variables(
+                             integer_field(arguments, "variablesReference", 0, 0, MOST),
+                             string_field(arguments, "filter"),
+                             integer_field(arguments, "start", 0, 0, MOST),
+                             integer_field(arguments, "count", 0, 0, MOST)));
+        return;
+    }
+    // Evaluations run the script's code, which is not to stop meanwhile.
+    const struct Evaluating {
+        LuaDebugger& debugger;
+        explicit Evaluating(LuaDebugger& d) : debugger(d) { debugger.set_evaluating(true); }
+        ~Evaluating() { debugger.set_evaluating(false); }
+    } evaluating(*debugger);
+    if (command == "evaluate") {
+        if (!arguments.contains("expression") || !arguments["expression"].is_string())
+            throw DapError("evaluate needs an expression");
+        respond(request, stopped_state->evaluate(integer_field(arguments, "frameId", 0, 0, MOST),
+                                                 arguments["expression"]));
+        return;
+    }
+    respond(request, stopped_state->set_variable(
+                         integer_field(arguments, "variablesReference", 0, 0, MOST),
+                         string_field(arguments, "name"), string_field(arguments, "value")));
+}
+
 void DapSession::initialize(const json& request) {
     if (initialized) throw DapError("kelvo_run: initialize was already done");
     initialized = true;
@@ -321,6 +295,7 @@ void DapSession::initialize(const json& request) {
                       {"supportsEvaluateForHovers", true},
                       {"supportsSetVariable", true},
                       {"supportsFunctionBreakpoints", true},
+                      {"supportsDataBreakpoints", true},
                       {"supportsStepBack", true},
                       {"supportsTerminateRequest", true},
                       {"exceptionBreakpointFilters",
@@ -332,10 +307,10 @@ void DapSession::initialize(const json& request) {
 
 void DapSession::launch(const json& request) {
     if (launched) throw DapError("kelvo_run: launch was already done");
-    const json arguments = request.value("arguments", json::object());
-    if (!arguments.is_object() || !arguments.contains("program") || !arguments["program"].is_string())
+    const json arguments = object_field(request, "arguments");
+    if (!arguments.contains("program") || !arguments["program"].is_string())
         throw DapError("kelvo_run: launch needs 'program', a .lua path or a built-in game's name");
-    if (arguments.contains("cwd")) {
+    if (arguments.contains("cwd") && !arguments["cwd"].is_null()) {
         if (!arguments["cwd"].is_string()) throw DapError("kelvo_run: 'cwd' must be a folder");
         const std::string cwd = arguments["cwd"];
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
@@ -345,23 +320,25 @@ void DapSession::launch(const json& request) {
     std::vector<std::string> words = {"kelvo_run"};
     std::string program = arguments["program"];
     if (is_script_path(program)) program = fs::absolute(program).lexically_normal().string();
+    const auto given = [&](const char* name) {
+        return arguments.contains(name) && !arguments[name].is_null();
+    };
     const auto number_word = [&](const char* name, const char* option) {
-        if (!arguments.contains(name) || arguments[name].is_null()) return;
+        if (!given(name)) return;
         const json& value = arguments[name];
         if (!value.is_number_integer() && !value.is_string())
             throw DapError(std::string("kelvo_run: '") + name + "' must be a whole number");
         words.push_back(option);
-        words.push_back(value.is_string() ? value.get<std::string>()
-                                          : std::to_string(value.get<int64_t>()));
+        words.push_back(value.is_string() ? value.get<std::string>() : value.dump());
     };
     const auto flag = [&](const char* name, const char* option) {
-        if (!arguments.contains(name) || arguments[name].is_null()) return false;
+        if (!given(name)) return false;
         if (!arguments[name].is_boolean())
             throw DapError(std::string("kelvo_run: '") + name + "' must be true or false");
         if (arguments[name].get<bool>() && option) words.push_back(option);
         return arguments[name].get<bool>();
     };
-    if (arguments.contains("input") && !arguments["input"].is_null()) {
+    if (given("input")) {
         if (!arguments["input"].is_string()) throw DapError("kelvo_run: 'input' must be a file");
         words.push_back("--input");
         words.push_back(arguments["input"]);
@@ -372,6 +349,12 @@ void DapSession::launch(const json& request) {
     const bool in_window = flag("window", "--window");
     flag("watch", "--watch");
     stop_on_entry = flag("stopOnEntry", nullptr);
+    // With no end of its own the run lasts until the client ends it, at the device's pace.
+    const bool open_ended = !given("frames") && !given("input");
+    if (open_ended && !in_window) {
+        words.push_back("--frames");
+        words.push_back(std::to_string(RunOptions::MAX_FRAMES));
+    }
     words.push_back("--");
     words.push_back(program);
     std::vector<const char*> argv;
@@ -386,6 +369,7 @@ void DapSession::launch(const json& request) {
     if (in_window && !open_window)
         throw DapError("kelvo_run: this build has no window (it was built without SFML)");
     options = parsed;
+    paced = open_ended && !in_window;
     debugger->set_stop_on_entry(stop_on_entry);
     if (!start_run()) throw DapError(trimmed(collected_errors));
     if (in_window) {
@@ -397,186 +381,12 @@ void DapSession::launch(const json& request) {
         }
         WindowSession::Options session_options;
         if (options.watch) session_options.watched_script = options.game;
-        session_options.report = [this](const std::string& line) { output("stdout", line + "\n"); };
+        session_options.report = [this](const std::string& line) { reload_reported(line); };
         window_session = std::make_unique<WindowSession>(*run, session_options);
     }
     launched = true;
     respond(request);
     send_event("initialized");
-}
-
-// --- Breakpoints ---
-
-json DapSession::set_breakpoints(const json& arguments) {
-    const json source = arguments.value("source", json::object());
-    const std::string path = source.is_object() ? string_argument(source, "path") : "";
-    const json wanted = arguments.value("breakpoints", json::array());
-    if (!wanted.is_array()) throw DapError("setBreakpoints: 'breakpoints' must be a list");
-    std::vector<LineBreakpoint> requested;
-    std::vector<std::string> problems;
-    for (const json& item : wanted) {
-        LineBreakpoint breakpoint;
-        std::string problem;
-        if (!item.is_object() || !item.contains("line") || !item["line"].is_number_integer()) {
-            problem = "a breakpoint needs a line";
-        } else {
-            breakpoint.requested_line = item["line"].get<int>();
-            breakpoint.condition = string_argument(item, "condition");
-            breakpoint.log_message = string_argument(item, "logMessage");
-            const std::string hits = trimmed(string_argument(item, "hitCondition"));
-            if (!hits.empty()) {
-                size_t used = 0;
-                long long count = 0;
-                try {
-                    count = std::stoll(hits, &used);
-                } catch (...) {
-                    used = 0;
-                }
-                if (used != hits.size() || count < 1)
-                    problem = "the hit condition must be a count, a whole number from 1";
-                else
-                    breakpoint.hit_target = count;
-            }
-            if (!breakpoint.condition.empty()) {
-                std::set<int> ignored;
-                std::string error;
-                if (!lines_with_code("return " + breakpoint.condition, "=condition", ignored, error) &&
-                    !lines_with_code(breakpoint.condition, "=condition", ignored, error))
-                    problem = "the condition does not compile: " + error;
-            }
-        }
-        requested.push_back(breakpoint);
-        problems.push_back(problem);
-    }
-    std::error_code ignored;
-    const bool ours = !path.empty() && is_script_path(options.game) &&
-                      fs::weakly_canonical(path, ignored) == fs::weakly_canonical(options.game, ignored);
-    std::vector<LineBreakpoint> placed;
-    if (ours) {
-        std::vector<LineBreakpoint> usable;
-        for (size_t i = 0; i < requested.size(); ++i)
-            if (problems[i].empty()) usable.push_back(requested[i]);
-        line_breakpoints = usable;
-        usable = place_breakpoints(false);
-        size_t next = 0;
-        for (size_t i = 0; i < requested.size(); ++i)
-            placed.push_back(problems[i].empty() ? usable[next++] : requested[i]);
-    } else {
-        placed = requested;
-        for (LineBreakpoint& breakpoint : placed) breakpoint.line = breakpoint.requested_line;
-    }
-    json list = json::array();
-    static int64_t next_id = 1;
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const LineBreakpoint& breakpoint = placed[i];
-        json item = {{"id", next_id++},
-                     {"verified", ours && problems[i].empty() && breakpoint.verified},
-                     {"line", breakpoint.line}};
-        if (!ours)
-            item["message"] = path + " is not the game's script (" +
-                              (is_script_path(options.game) ? options.game : "a built-in game") + ")";
-        else if (!problems[i].empty())
-            item["message"] = problems[i];
-        else if (!breakpoint.message.empty())
-            item["message"] = breakpoint.message;
-        if (!path.empty()) item["source"] = {{"path", path}};
-        list.push_back(item);
-    }
-    return {{"breakpoints", list}};
-}
-
-std::vector<LineBreakpoint> DapSession::place_breakpoints(bool functions) {
-    // Both kinds are lines to the debugger: the line ones first, then the functions' first
-    // lines of code.
-    std::vector<LineBreakpoint> all = line_breakpoints;
-    all.insert(all.end(), function_breakpoints.begin(), function_breakpoints.end());
-    std::vector<LineBreakpoint> placed = debugger->set_breakpoints(options.game, all);
-    if (functions)
-        return std::vector<LineBreakpoint>(placed.begin() + long(line_breakpoints.size()), placed.end());
-    placed.resize(line_breakpoints.size());
-    return placed;
-}
-
-namespace {
-
-// The line where a function called `name` (global, dotted or local) is defined in the source,
-// or 0.
-int definition_line(const std::string& path, const std::string& name) {
-    std::ifstream file(path);
-    std::string text;
-    int number = 0;
-    const std::string forms[] = {"function " + name + "(", "function " + name + " (",
-                                 name + " = function", name + "=function"};
-    while (std::getline(file, text)) {
-        ++number;
-        for (const std::string& form : forms) {
-            const size_t at = text.find(form);
-            // The name on its own, not the end of a longer one.
-            if (at == std::string::npos) continue;
-            const size_t start = form[0] == 'f' ? at + 9 : at;
-            if (start > 0 && (isalnum(static_cast<unsigned char>(text[start - 1])) ||
-                              text[start - 1] == '_' || text[start - 1] == '.'))
-                continue;
-            return number;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-json DapSession::set_function_breakpoints(const json& arguments) {
-    const json wanted = arguments.value("breakpoints", json::array());
-    if (!wanted.is_array()) throw DapError("setFunctionBreakpoints: 'breakpoints' must be a list");
-    function_breakpoints.clear();
-    std::vector<std::string> names;
-    std::vector<bool> found;
-    for (const json& item : wanted) {
-        const std::string name = item.is_object() ? string_argument(item, "name") : "";
-        const int line = is_script_path(options.game) && !name.empty()
-                             ? definition_line(options.game, name)
-                             : 0;
-        names.push_back(name);
-        found.push_back(line > 0);
-        if (line == 0) continue;
-        LineBreakpoint breakpoint;
-        // The body's first line of code, after the header.
-        breakpoint.requested_line = line + 1;
-        breakpoint.condition = string_argument(item, "condition");
-        const std::string hits = trimmed(string_argument(item, "hitCondition"));
-        if (!hits.empty() && std::all_of(hits.begin(), hits.end(), ::isdigit))
-            breakpoint.hit_target = std::stoll(hits);
-        function_breakpoints.push_back(breakpoint);
-    }
-    const std::vector<LineBreakpoint> placed = place_breakpoints(true);
-    json list = json::array();
-    static int64_t next_id = 100000;
-    size_t next = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        json item = {{"id", next_id++}, {"verified", false}};
-        if (!found[i]) {
-            item["message"] = "no function '" + names[i] + "' is defined in the game's script";
-        } else {
-            const LineBreakpoint& breakpoint = placed[next++];
-            item["verified"] = breakpoint.verified;
-            item["line"] = breakpoint.line;
-            item["source"] = {{"path", options.game}};
-        }
-        list.push_back(item);
-    }
-    return {{"breakpoints", list}};
-}
-
-void DapSession::set_exception_breakpoints(const json& arguments) {
-    bool on = false;
-    const json filters = arguments.value("filters", json::array());
-    if (filters.is_array())
-        for (const json& filter : filters) on |= filter == "error";
-    const json options_list = arguments.value("filterOptions", json::array());
-    if (options_list.is_array())
-        for (const json& option : options_list)
-            on |= option.is_object() && option.value("filterId", "") == "error";
-    debugger->set_break_on_error(on);
 }
 
 // --- Running and stopping ---
@@ -590,69 +400,6 @@ bool DapSession::resume_request(const std::string& command) {
     debugger->resume(step);
     resumed = true;
     return true;
-}
-
-void DapSession::go_back(const std::string& command) {
-    if (stops.empty()) return;
-    const size_t current = stops.size() - 1;
-    Target target;
-    if (command == "stepBack") {
-        // The line run before this stop: a first replay counts the lines up to it.
-        target.stop_index = current;
-        target.measure = true;
-    } else if (current > 0) {
-        target.stop_index = current - 1;
-    } else {
-        // Before the first stop: the run's start.
-        target.stop_index = 0;
-        target.forced_line = 1;
-        target.reason = "entry";
-        if (stops[0].line_event == 1 && stops[0].info.reason == "entry") target.forced_line = 0;
-    }
-    going_back = target;
-    debugger->abort_script();
-    resumed = true;
-    // The run being left ends unseen.
-    silent = true;
-}
-
-void DapSession::go_to_frame(int64_t frame) {
-    // The stops before the frame stay what they were; the replay then pauses where the frame
-    // begins, as a pause made again would.
-    Target target;
-    while (target.stop_index < stops.size() && stops[target.stop_index].frame < frame)
-        ++target.stop_index;
-    target.frame = frame;
-    going_back = target;
-    debugger->abort_script();
-    resumed = true;
-    silent = true;
-}
-
-bool DapSession::pass_stop_on_the_way(const StopInfo& info, uint64_t index) {
-    if (!replaying || !replay_target.frame || index != replay_target.stop_index ||
-        frame_now() >= replay_target.frame)
-        return false;
-    // Going forward past the last stop known: one more, passed as a continue passes it (and
-    // so passed again in later replays).
-    const json go_on = {{"seq", 0}, {"type", "request"}, {"command", "continue"},
-                        {"arguments", {{"threadId", 1}}}};
-    stops.insert(stops.begin() + long(index),
-                 StopRecord{info, frame_now(), debugger->line_events(), 0, 0, {go_on}});
-    ++replay_target.stop_index;
-    debugger->resume(LuaDebugger::Step::NONE);
-    return true;
-}
-
-void DapSession::give_up_frame_target() {
-    // A frame that runs no script code has no line to pause on: the run goes on from there.
-    if (!replaying || !replay_target.frame || frame_now() < replay_target.frame) return;
-    replaying = false;
-    run->set_captures_written(true);
-    stops.resize(replay_target.stop_index);
-    silent = false;
-    output("console", "frame " + std::to_string(replay_target.frame) +
-                          " runs no script code to stop at: the game runs on\n");
 }
 
 int DapSession::status_so_far() const {
@@ -675,13 +422,18 @@ void DapSession::end_session(bool quit_after) {
     }
     if (!ending) {
         ending = true;
-        ending_status = status_so_far();
+        ending_status = replaying ? exit_status : status_so_far();
     }
     silent = true;
     // The script's call (if one runs) ends at its next instruction; the frame loop then ends
     // the run.
     debugger->abort_script();
     resumed = true;
+}
+
+void DapSession::reload_reported(const std::string& line) {
+    reloaded = true;
+    output("stdout", line + "\n");
 }
 
 int64_t DapSession::frame_now() const {
@@ -701,6 +453,7 @@ bool DapSession::start_run() {
     run.reset();
     run = std::make_unique<Run>(options, *out_stream, *err_stream);
     run->hold_game_start();
+    debugger->begin_run();
     collecting_errors = true;
     collected_errors.clear();
     const int status = run->begin();
@@ -709,14 +462,6 @@ bool DapSession::start_run() {
         run.reset();
         return false;
     }
-    debugger->reset_counters();
-    replayed_picture.clear();
-    run->after_frame = [this](int64_t, const uint8_t* framebuffer) {
-        if (replaying)
-            replayed_picture.assign(framebuffer, framebuffer + Device::FRAMEBUFFER_BYTES);
-        else
-            replayed_picture.clear();
-    };
     return true;
 }
 
@@ -729,15 +474,32 @@ void DapSession::finish_run() {
     if (quit_after_end) quit = true;
 }
 
+void DapSession::wait_for_next_frame() {
+    // Requests are answered while the frame's time runs out.
+    const auto now = std::chrono::steady_clock::now();
+    if (next_frame_at <= now - FRAME_TIME || next_frame_at == std::chrono::steady_clock::time_point{})
+        next_frame_at = now;
+    next_frame_at += FRAME_TIME;
+    while (!ending && !going_back && !quit) {
+        const auto left = next_frame_at - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        DapChannel::Incoming item;
+        if (channel.wait(item, std::chrono::duration_cast<std::chrono::milliseconds>(left) +
+                                   std::chrono::milliseconds(1)))
+            handle(item, Where::IDLE);
+    }
+}
+
 void DapSession::run_one_frame() {
     if (start_pending) {
         start_pending = false;
-        if (replaying) apply_running_actions(true);
         run->start_held_game();
     } else {
         if (!replaying) drain(Where::IDLE);
-        if (replaying) give_up_frame_target();
-        if (replaying) apply_running_actions(false);
+        if (pause_at_frame && !replaying && run->frames_run() + 1 >= pause_at_frame) {
+            pause_at_frame = 0;
+            debugger->request_pause();
+        }
         if (ending || going_back || quit) {
             // Nothing of the script runs: the frame is not needed.
         } else {
@@ -761,24 +523,37 @@ void DapSession::run_one_frame() {
                 more = run->run_frame(events);
             if (window_session && !replaying) more = window_session->is_running();
             if (!more && !ending && !going_back) {
+                if (replaying) {
+                    replay_fell_short();
+                    return;
+                }
                 finish_run();
                 return;
             }
+            // A change no write told of (the debug library's) is still seen, late.
+            if (!ending && !going_back) debugger->look_at_watches();
+            if (window) {
+                const uint8_t* picture =
+                    window_session && !replaying ? window_session->picture() : run->device().framebuffer;
+                last_picture.assign(picture, picture + Device::FRAMEBUFFER_BYTES);
+            }
             if (window && !replaying) {
-                window->show(window_session ? window_session->picture() : run->device().framebuffer,
-                             false);
+                window->show(last_picture.data(), false);
                 window->wait_frame();
+            } else if (paced && !replaying) {
+                wait_for_next_frame();
             }
         }
     }
     if (going_back) {
-        const Target target = *going_back;
+        const Replay next = *going_back;
         going_back.reset();
-        replay(target);
+        replay(next);
         return;
     }
     if (ending) {
         ending = false;
+        replaying = false;
         window_session.reset();
         run.reset();
         window.reset();
@@ -791,99 +566,43 @@ void DapSession::run_one_frame() {
     }
 }
 
+std::string DapSession::stop_description(const HistoryStop& stop) const {
+    const std::string frame = "frame " + std::to_string(stop.frame);
+    return stop.info.description.empty() ? frame : stop.info.description + ", " + frame;
+}
+
 void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& info) {
     if (ending || going_back) {
         debugger->abort_script();
         return;
     }
-    const uint64_t index = stops_passed++;
-    if (pass_stop_on_the_way(info, index)) return;
-    if (replaying && index < replay_target.stop_index) {
-        // A stop on the way: what was done at it, again, unseen.
-        stopped_state = std::make_unique<StoppedState>(thread, first_level,
-                                                       debugger->script_path(), options.game);
-        resumed = false;
-        const std::vector<json> actions = stops[index].actions;
-        for (const json& action : actions) handle_request(action, Where::REPLAY);
-        stopped_state.reset();
-        debugger->observe_all_lines(false);
-        if (replay_target.measure && index + 1 == replay_target.stop_index)
-            debugger->observe_all_lines(true);
-        if (index + 1 < stops.size() && stops[index + 1].forced_all) {
-            debugger->observe_all_lines(true);
-            debugger->set_forced_all_stop(stops[index + 1].forced_all, stops[index + 1].info.reason);
-        }
-        if (index + 1 < stops.size() && stops[index + 1].forced_line)
-            debugger->set_forced_stop(stops[index + 1].forced_line, stops[index + 1].info.reason);
-        else if (index + 1 < stops.size() && stops[index + 1].info.reason == "pause" &&
-                 stops[index + 1].frame == frame_now())
-            debugger->request_pause();
-        if (!resumed) debugger->resume(LuaDebugger::Step::NONE);
-        resumed = false;
-        return;
-    }
-    if (replaying && replay_target.measure) {
-        // Counted: now to the line before, by a second replay.
-        const uint64_t lines = debugger->all_line_events();
-        Target target;
-        if (lines > 1) {
-            target.stop_index = index;
-            target.forced_all = lines - 1;
-            target.reason = "step";
-        } else if (index > 0) {
-            target.stop_index = index - 1;
-        } else {
-            target.forced_line = 1;
-            target.reason = "entry";
-        }
-        going_back = target;
-        debugger->abort_script();
-        return;
-    }
     if (replaying) {
-        replaying = false;
-        debugger->observe_all_lines(false);
-        run->set_captures_written(true);
-        stops.resize(size_t(index) + 1);
-        StopRecord& record = stops.back();
-        record.actions.clear();
-        if (replay_target.forced_line || replay_target.forced_all) {
-            record.info = info;
-            record.forced_line = replay_target.forced_line;
-            record.forced_all = replay_target.forced_all;
-            record.frame = frame_now();
-            record.line_event = debugger->line_events();
-        }
-        std::vector<RunningAction> kept;
-        for (const RunningAction& action : running_actions)
-            if (action.after_stops <= index) kept.push_back(action);
-        running_actions = kept;
-        if (window && !window_session) {
-            WindowSession::Options session_options;
-            if (options.watch) session_options.watched_script = options.game;
-            session_options.report = [this](const std::string& line) {
-                output("stdout", line + "\n");
-            };
-            window_session = std::make_unique<WindowSession>(*run, session_options);
-        }
-        // The breakpoints the client shows now hold from here on (and in later replays).
-        stopped_state = std::make_unique<StoppedState>(thread, first_level,
-                                                       debugger->script_path(), options.game);
-        for (const auto& [key, request] : latest_settings) handle_request(request, Where::STOPPED);
-        stopped_state.reset();
-        silent = false;
-    } else {
-        stops.push_back(StopRecord{info, frame_now(), debugger->line_events(), 0, 0, {}});
+        if (info.visit >= 0) visit(thread, first_level, info);
+        return;
     }
-    const StopRecord& record = stops.back();
+    // A script reloaded (watch mode) starts a new history: a replay runs the new version.
+    if (reloaded) {
+        history.clear();
+        reloaded = false;
+    }
+    history.push_back(HistoryStop{info, frame_now(), {}});
+    report_stop(thread, first_level, true);
+}
+
+// The stop at history's end, shown to the client (`send`: with a stopped event) and waited at.
+void DapSession::report_stop(lua_State* thread, int first_level, bool send) {
+    const HistoryStop& record = history.back();
     stopped_state = std::make_unique<StoppedState>(thread, first_level, debugger->script_path(),
                                                    options.game);
-    json body = {{"reason", record.info.reason},
-                 {"description", "frame " + std::to_string(record.frame)},
-                 {"threadId", 1},
-                 {"allThreadsStopped", true}};
-    if (!record.info.text.empty()) body["text"] = record.info.text;
-    send_event("stopped", body);
+    if (send) {
+        json body = {{"reason", record.info.reason},
+                     {"description", stop_description(record)},
+                     {"threadId", 1},
+                     {"allThreadsStopped", true}};
+        if (!record.info.text.empty()) body["text"] = record.info.text;
+        if (record.info.data_breakpoint) body["hitBreakpointIds"] = {record.info.data_breakpoint};
+        send_event("stopped", body);
+    }
     resumed = false;
     wait_while_stopped();
     stopped_state.reset();
@@ -901,74 +620,12 @@ void DapSession::wait_while_stopped() {
             end_session(false);
             break;
         }
-        // After going back the frame now running is half drawn: the last whole one shows.
-        const uint8_t* picture = !replayed_picture.empty() ? replayed_picture.data()
-                                 : window_session          ? window_session->picture()
-                                                           : run->device().framebuffer;
-        window->show(picture, true);
+        window->show(last_picture.empty() ? run->device().framebuffer : last_picture.data(), true);
     }
 }
 
 void DapSession::tick() {
     if (!replaying && channel.has_incoming()) drain(Where::RUNNING);
-}
-
-void DapSession::apply_running_actions(bool at_start) {
-    // What came while the script ran is repeated at the end of its frame (where it came is
-    // not known again), once the stops before it were passed.
-    while (next_running_action < running_actions.size()) {
-        const RunningAction& action = running_actions[next_running_action];
-        if (action.after_stops > stops_passed || action.frame > frame_now()) break;
-        ++next_running_action;
-        const json request = action.request;
-        handle_request(request, Where::REPLAY);
-    }
-    // A pause stop is made again at the first line of its frame.
-    if (stops_passed < stops.size() && stops[stops_passed].info.reason == "pause" &&
-        !stops[stops_passed].forced_line &&
-        stops[stops_passed].frame == (at_start ? 0 : frame_now() + 1))
-        debugger->request_pause();
-}
-
-void DapSession::replay(const Target& target) {
-    // The run so far goes, unseen; a fresh one replays it.
-    silent = true;
-    window_session.reset();
-    run.reset();
-    if (!start_run()) {
-        silent = false;
-        end_session(false);
-        return;
-    }
-    run->set_captures_written(false);
-    // The breakpoints as they were when the run began.
-    line_breakpoints.clear();
-    function_breakpoints.clear();
-    debugger->set_breakpoints(options.game, {});
-    debugger->set_break_on_error(false);
-    for (const json& request : initial_breakpoints) handle_request(request, Where::REPLAY);
-    replaying = true;
-    replay_target = target;
-    stops_passed = 0;
-    next_running_action = 0;
-    if (target.frame) {
-        stops.resize(target.stop_index);
-        stops.push_back(StopRecord{StopInfo{"pause", "", 0}, target.frame, 0, 0, 0, {}});
-    }
-    if (target.forced_line || target.forced_all) {
-        // A stop no earlier one marks: placed after the stop before it.
-        stops.resize(target.stop_index);
-        stops.push_back(StopRecord{StopInfo{target.reason, "", 0}, 0, target.forced_line,
-                                   target.forced_line, target.forced_all, {}});
-    }
-    if (target.measure && target.stop_index == 0) debugger->observe_all_lines(true);
-    if (!stops.empty() && stops[0].forced_all) {
-        debugger->observe_all_lines(true);
-        debugger->set_forced_all_stop(stops[0].forced_all, stops[0].info.reason);
-    }
-    if (!stops.empty() && stops[0].forced_line)
-        debugger->set_forced_stop(stops[0].forced_line, stops[0].info.reason);
-    start_pending = true;
 }
 
 int DapSession::serve() {

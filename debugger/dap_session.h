@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,15 @@ using DapWindowOpener = std::function<std::unique_ptr<DapWindow>(
 
 // kelvo_run --dap: one debugging session over a channel. It launches the run the client asks
 // for, runs its frames, and answers requests between frames, while the script runs (from the
-// debugger's tick) and while it is stopped. Going back replays the run from its start in a
-// fresh state, silently, repeating what was done at each earlier stop, up to the stop (or
-// line event) wanted.
+// debugger's tick) and while it is stopped.
+//
+// The run's stops so far are its history: where each was (a moment of the run, RunPosition)
+// and what was done there that reads or changes the game's state. Going back replays the run
+// from its start in a fresh state, silently, visiting each earlier stop to do that again:
+// reverse continue and step back first search the replay for where the breakpoints as set now
+// would have stopped (or the line run before), then replay again to stop there. A log point or
+// data breakpoint set at a stop replays the run back to that same stop, printing the log
+// point's past or finding the watched variable's identity on the way.
 class DapSession {
 public:
     DapSession(DebugChannel& channel, DapWindowOpener open_window);
@@ -67,28 +74,37 @@ private:
     enum class Where { IDLE, RUNNING, STOPPED, REPLAY };
     enum class Phase { CONFIGURING, RUNNING, OVER };
 
-    struct StopRecord {
+    struct HistoryStop {
         StopInfo info;
         int64_t frame = 0;
-        uint64_t line_event = 0;
-        uint64_t forced_line = 0;  // a stop made by going back to a line event
-        uint64_t forced_all = 0;   // ... to a line counted with every line seen after the last stop
         std::vector<nlohmann::json> actions;
     };
-    struct RunningAction {
-        uint64_t after_stops = 0;
-        int64_t frame = 0;
-        nlohmann::json request;
+    // What a replay is for: SEARCH finds where to go back to, TARGET stops there, NOW comes
+    // back to the stop where the session is (after doing `when_back`).
+    enum class Purpose { SEARCH, TARGET, NOW };
+    struct Replay {
+        Purpose purpose = Purpose::NOW;
+        RunPosition until;        // SEARCH, NOW: the stop the session is at; TARGET: the stop
+        StopInfo target;          // TARGET: the stop to make
+        bool lines = false;       // SEARCH: the line run before (step back), from lines_from
+        uint64_t lines_from = 0;
+        int64_t frame = 0;        // SEARCH with lines: the first line of this frame (goToFrame)
+        bool recording = false;   // NOW: names the variables data breakpoints were asked for
+        std::set<int> past_log_lines;  // NOW: log points that print the past
+        std::function<void()> when_back;
+        // NOW: the hits counted so far, which the replay counts again from the start.
+        std::map<int, int64_t> line_hits;
+        std::map<int64_t, int64_t> watch_hits;
     };
-    struct Target {
-        uint64_t stop_index = 0;
-        uint64_t forced_line = 0;
-        uint64_t forced_all = 0;
-        // Step back's first replay: to the stop, counting every line after the one before.
-        bool measure = false;
-        std::string reason;
-        // goToFrame: a pause where this frame begins, every stop on the way passed.
-        int64_t frame = 0;
+    // A variable a client asked about (dataBreakpointInfo), by its dataId.
+    struct WatchDefinition {
+        std::string name;
+        RunPosition stop;         // where it was asked about
+        int function = -1;        // a local's function (calls to note in a replay)
+        bool named = false;
+        WatchTarget target;
+        std::string why;          // why it cannot be watched, once named
+        std::string caveat;
     };
 
     void handle(const DebugChannel::Incoming& item, Where where);
@@ -97,32 +113,60 @@ private:
     void respond(const nlohmann::json& request, nlohmann::json body = nlohmann::json::object());
     void fail(const nlohmann::json& request, const std::string& message);
     void send_event(const std::string& event, nlohmann::json body = nlohmann::json::object());
+    void send_always(nlohmann::json message);
     void output(const std::string& category, const std::string& text);
 
     void initialize(const nlohmann::json& request);
     void launch(const nlohmann::json& request);
-    nlohmann::json set_breakpoints(const nlohmann::json& arguments);
+    void inspect(const std::string& command, const nlohmann::json& request,
+                 const nlohmann::json& arguments);
+
+    // Breakpoint requests (dap_session_breakpoints.cpp).
+    void set_breakpoints(const nlohmann::json& request, const nlohmann::json& arguments,
+                         Where where);
     void set_exception_breakpoints(const nlohmann::json& arguments);
     nlohmann::json set_function_breakpoints(const nlohmann::json& arguments);
     // Gives the debugger both kinds; what became of the line ones (or the function ones).
     std::vector<LineBreakpoint> place_breakpoints(bool functions);
+    nlohmann::json data_breakpoint_info(const nlohmann::json& request,
+                                        const nlohmann::json& arguments, Where where);
+    void set_data_breakpoints(const nlohmann::json& request, const nlohmann::json& arguments,
+                              Where where);
+    // The client's data breakpoints, given to the debugger (`named_now`: after the replay that
+    // named their variables).
+    nlohmann::json apply_data_breakpoints(bool named_now);
+    void name_watch(const std::string& data_id, lua_State* thread, const VariablePlace& place);
+    void watch_ended(int64_t id, const std::string& why);
+
     bool resume_request(const std::string& command);
-    void go_back(const std::string& command);
-    void go_to_frame(int64_t frame);
-    bool pass_stop_on_the_way(const StopInfo& info, uint64_t index);
-    void give_up_frame_target();
     void end_session(bool quit_after);
+    void reload_reported(const std::string& line);
 
     bool start_run();
     void run_one_frame();
+    void wait_for_next_frame();
     void finish_run();
     void stopped(lua_State* thread, int first_level, const StopInfo& info);
+    void report_stop(lua_State* thread, int first_level, bool send);
     void wait_while_stopped();
     void tick();
-    void apply_running_actions(bool at_start);
-    void replay(const Target& target);
     std::string game_name() const;
     int status_so_far() const;
+    std::string stop_description(const HistoryStop& stop) const;
+
+    // Going back (dap_session_replay.cpp).
+    void go_back(const std::string& command);
+    void go_to_frame(int64_t frame);
+    void replay_to_now(Replay replay);
+    void begin_replay(Replay replay);
+    void replay(const Replay& replay);
+    void visit(lua_State* thread, int first_level, const StopInfo& info);
+    void repeat_stop(size_t index, lua_State* thread, int first_level);
+    void search_done();
+    void arrive(lua_State* thread, int first_level, const StopInfo& info);
+    void replay_fell_short();
+    void candidate(const StopInfo& info);
+    void log_point(int line, const std::string& text);
 
     DebugChannel& channel;
     DapWindowOpener open_window;
@@ -141,9 +185,14 @@ private:
     Phase phase = Phase::CONFIGURING;
     RunOptions options;
     bool stop_on_entry = false;
+    // Frames at the device's pace (a run with no end of its own).
+    bool paced = false;
+    std::chrono::steady_clock::time_point next_frame_at{};
     std::unique_ptr<Run> run;
     std::unique_ptr<DapWindow> window;
     std::unique_ptr<WindowSession> window_session;
+    // Window mode: the last whole frame, shown while stopped (also one a replay drew).
+    std::vector<uint8_t> last_picture;
     bool start_pending = false;
     int exit_status = 0;
 
@@ -154,23 +203,29 @@ private:
     bool ending = false;
     bool quit_after_end = false;
     int ending_status = 0;
-    std::optional<Target> going_back;
 
     // The history that replays repeat.
-    nlohmann::json initial_breakpoints = nlohmann::json::array();  // requests before the run
-    std::vector<StopRecord> stops;
-    std::vector<RunningAction> running_actions;
+    std::vector<HistoryStop> history;
+    bool reloaded = false;  // the script was reloaded: the stops before are of another version
     std::vector<std::vector<WindowEvent>> hand_events;  // window mode: by frame
-    std::vector<uint8_t> replayed_picture;  // window mode: the last frame a replay ran
+    // The replay under way, and the one to begin once the running call has unwound.
     bool replaying = false;
-    Target replay_target;
-    uint64_t stops_passed = 0;
-    size_t next_running_action = 0;
+    Replay current;
+    std::vector<size_t> visit_stops;  // the history stop of each visit but the last
+    std::optional<Replay> going_back;
+    int64_t pause_at_frame = 0;       // goToFrame forwards: the frame whose start pauses
+    std::optional<StopInfo> found;    // SEARCH: the last candidate before the stop
+    int64_t past_lines = 0;           // NOW: past log lines printed, and left out
+    int64_t past_left_out = 0;
     // While a run begins, its diagnostics are kept for the launch's answer.
     bool collecting_errors = false;
-    // The client's latest breakpoints, which hold again after going back.
-    std::map<std::string, nlohmann::json> latest_settings;
+    std::string collected_errors;
+    // The client's breakpoints.
     std::vector<LineBreakpoint> line_breakpoints;
     std::vector<LineBreakpoint> function_breakpoints;  // at each function's first line
-    std::string collected_errors;
+    std::map<std::string, WatchDefinition> watch_definitions;
+    int64_t next_data_id = 1;
+    nlohmann::json data_request = nlohmann::json::array();  // the last setDataBreakpoints
+    std::map<std::string, int64_t> data_breakpoint_ids;       // by dataId
+    std::map<std::string, int> named_anchors;  // what the replay under way named, by dataId
 };

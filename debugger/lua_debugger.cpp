@@ -7,10 +7,12 @@
 extern "C" {
 #include "lauxlib.h"
 #include "lbudget.h"
+#include "ldbgmark.h"
 #include "lua.h"
 // The hook reads the running function's prototype directly: asking lua_getinfo at every call
 // would cost more than the rest of the hook.
 #include "ldebug.h"
+#include "lgc.h"
 #include "lobject.h"
 #include "lstate.h"
 }
@@ -36,10 +38,66 @@ constexpr bool TICK_ON_EVERY_COUNT = true;
 constexpr bool TICK_ON_EVERY_COUNT = false;
 #endif
 
+// The interpreter's clock counts down to its alarm (lua_debugticks); the ticks since the
+// state was attached are the alarm's tick less what is left.
+uint64_t clock_base = uint64_t(LUAI_DEBUGFAR);
+
+uint64_t clock_now() {
+    return clock_base - uint64_t(lua_debugticks);
+}
+
+void clock_reset() {
+    lua_debugticks = LUAI_DEBUGFAR;
+    clock_base = uint64_t(LUAI_DEBUGFAR);
+}
+
+void clock_alarm(uint64_t at) {
+    const uint64_t now = clock_now();
+    if (at <= now) at = now + 1;
+    clock_base = at;
+    lua_debugticks = static_cast<long long>(at - now);
+}
+
+void clock_quiet() {
+    const uint64_t now = clock_now();
+    lua_debugticks = LUAI_DEBUGFAR;
+    clock_base = now + uint64_t(LUAI_DEBUGFAR);
+}
+
+// Work the debugger does in the script's state that no other run repeats (a condition, a log
+// message, a value shown): its ticks and what it makes are not the run's.
+int uncounted = 0;
+
+class Uncounted {
+public:
+    Uncounted() : tick(clock_now()) { ++uncounted; }
+    ~Uncounted() {
+        --uncounted;
+        lua_debugticks = static_cast<long long>(clock_base - tick);
+    }
+    Uncounted(const Uncounted&) = delete;
+    Uncounted& operator=(const Uncounted&) = delete;
+
+private:
+    uint64_t tick;
+};
+
 const Proto* proto_of(const CallInfo* ci) {
-    if (!ci) return nullptr;
+    if (!ci || !isLua(ci)) return nullptr;
     const TValue* function = s2v(ci->func);
     return ttisLclosure(function) ? clLvalue(function)->p : nullptr;
+}
+
+bool marked(const Proto* p) {
+    return p->marked & LUAI_DEBUGMARK;
+}
+
+void set_mark(const Proto* p, bool on) {
+    Proto* proto = const_cast<Proto*>(p);
+    if (on)
+        proto->marked |= LUAI_DEBUGMARK;
+    else
+        proto->marked &= lu_byte(~LUAI_DEBUGMARK);
 }
 
 int depth_of(lua_State* L) {
@@ -55,12 +113,42 @@ void collect_lines(const Proto* p, std::set<int>& lines) {
     for (int i = 0; i < p->sizep; ++i) collect_lines(p->p[i], lines);
 }
 
+// Each function before those it defines.
+void collect_functions(const Proto* p, std::vector<const Proto*>& functions) {
+    functions.push_back(p);
+    for (int i = 0; i < p->sizep; ++i) collect_functions(p->p[i], functions);
+}
+
 LuaGame::Observer game_observer;
 
 }  // namespace
 
+struct MarksDispatch {
+    static void alarm(lua_State* L) {
+        if (active)
+            active->on_alarm(L);
+        else
+            clock_quiet();
+    }
+    static void entered(lua_State* L) {
+        if (active) active->on_entered(L);
+    }
+    static void written(lua_State* L, void* table) {
+        if (active) active->on_written(L, table);
+    }
+    static void created(lua_State* L, void* object) {
+        if (active) active->on_made(L, object);
+    }
+};
+
+namespace {
+const lua_DebugMarks marks = {MarksDispatch::alarm, MarksDispatch::entered,
+                              MarksDispatch::written, MarksDispatch::created};
+}
+
 bool lines_with_code(const std::string& source, const std::string& chunk_name,
                      std::set<int>& lines, std::string& error) {
+    Uncounted own_state;
     lua_State* L = luaL_newstate();
     if (!L) {
         error = "out of memory";
@@ -78,6 +166,7 @@ bool lines_with_code(const std::string& source, const std::string& chunk_name,
 
 LuaDebugger::LuaDebugger(Callbacks callbacks) : callbacks(std::move(callbacks)) {
     active = this;
+    lua_debugmarks = &marks;
     game_observer.attached = on_attached;
     game_observer.detaching = on_detaching;
     game_observer.message_handler = message_handler;
@@ -86,7 +175,12 @@ LuaDebugger::LuaDebugger(Callbacks callbacks) : callbacks(std::move(callbacks)) 
 
 LuaDebugger::~LuaDebugger() {
     interruptible = nullptr;
-    if (active == this) active = nullptr;
+    if (active == this) {
+        active = nullptr;
+        lua_debugmarks = nullptr;
+        lua_debugcreations = 0;
+        clock_reset();
+    }
 }
 
 const void* LuaDebugger::observer() {
@@ -103,6 +197,7 @@ void LuaDebugger::on_detaching(LuaGame& game, void* data) {
 
 void LuaDebugger::attach(LuaGame& game) {
     state = game.get_lua_state();
+    global = G(state);
     interruptible = state;
     chunk_name = game.get_script_path();
     abort = false;
@@ -110,18 +205,52 @@ void LuaDebugger::attach(LuaGame& game) {
     pause_pending = false;
     step = Step::NONE;
     outer_calls = 0;
-    forget_prototypes();
-    for (auto& [line, breakpoint] : breakpoints) breakpoint.hits = 0;
+    functions.clear();
+    main_ref = LUA_NOREF;
+    holders.clear();
+    proto_in_script.clear();
+    pending_changes.clear();
+    armed = forced = nullptr;
+    alarm_pending = false;
+    const int counting = lua_debugcreations;
+    lua_debugcreations = 0;
+    data.attach(state);
+    lua_debugcreations = counting;
+    counting_made();
+    schedule_alarm(nullptr);
     // The first line is always seen, so that a run's start is a place to stop at.
-    apply_mask(state, mask_for(nullptr));
+    apply_mask(state, mask_for(state, nullptr));
+}
+
+void LuaDebugger::begin_run() {
+    // The clock and the count of what was made start now, in every run alike.
+    clock_reset();
+    made_count = 0;
+    entry_at = RunPosition{};
+    entry_seen = false;
+    for (auto& [line, breakpoint] : breakpoints) breakpoint.hits = 0;
+    data.begin_run();
+    next_visit = 0;
+    lines_everywhere = false;
 }
 
 void LuaDebugger::detach(LuaGame& game) {
     if (game.get_lua_state() != state) return;
     interruptible = nullptr;
+    for (const Proto* p : functions) set_mark(p, false);
+    functions.clear();
+    luaL_unref(state, LUA_REGISTRYINDEX, main_ref);
+    main_ref = LUA_NOREF;
+    data.detach();
     set_debug_hook(state, nullptr, 0, 0);
     state = nullptr;
-    forget_prototypes();
+    global = nullptr;
+    lua_debugcreations = 0;
+    clock_quiet();
+}
+
+bool LuaDebugger::ours(lua_State* L) const {
+    return state && G(L) == global;
 }
 
 std::vector<LineBreakpoint> LuaDebugger::set_breakpoints(const std::string& path,
@@ -161,15 +290,55 @@ std::vector<LineBreakpoint> LuaDebugger::set_breakpoints(const std::string& path
             if (!placed.count(breakpoint.line)) placed[breakpoint.line] = breakpoint;
         }
     }
+    // A breakpoint asked for again as it was keeps its count.
+    for (auto& [line, breakpoint] : placed) {
+        const auto old = breakpoints.find(line);
+        if (old != breakpoints.end() && old->second.condition == breakpoint.condition &&
+            old->second.hit_target == breakpoint.hit_target &&
+            old->second.log_message == breakpoint.log_message)
+            breakpoint.hits = old->second.hits;
+    }
     breakpoints = std::move(placed);
-    forget_prototypes();
-    if (state) apply_mask(state, mask_for(state->ci));
+    mark_functions();
+    if (state) apply_mask(state, mask_for(state, state->ci));
     return wanted;
+}
+
+std::map<int, int64_t> LuaDebugger::breakpoint_hits() const {
+    std::map<int, int64_t> hits;
+    for (const auto& [line, breakpoint] : breakpoints) hits[line] = breakpoint.hits;
+    return hits;
+}
+
+void LuaDebugger::set_breakpoint_hits(const std::map<int, int64_t>& hits) {
+    for (auto& [line, breakpoint] : breakpoints) {
+        const auto found = hits.find(line);
+        if (found != hits.end()) breakpoint.hits = found->second;
+    }
+}
+
+bool LuaDebugger::set_data_breakpoints(std::vector<DataBreakpoint> wanted) {
+    const bool placed = data.set(std::move(wanted));
+    mark_functions();
+    counting_made();
+    if (state) apply_mask(state, mask_for(state, state->ci));
+    return placed;
+}
+
+void LuaDebugger::set_recording(bool on, std::set<int> functions_to_record) {
+    data.set_recording(on, std::move(functions_to_record));
+    mark_functions();
+}
+
+void LuaDebugger::place_watches_now(const std::map<int64_t, int>& anchors) {
+    data.place_now(anchors);
+    mark_functions();
+    if (state) apply_mask(state, mask_for(state, state->ci));
 }
 
 void LuaDebugger::request_pause() {
     pause_pending = true;
-    if (state) apply_mask(state, mask_for(state->ci));
+    if (state) apply_mask(state, mask_for(state, state->ci));
 }
 
 void LuaDebugger::resume(Step how) {
@@ -180,26 +349,85 @@ void LuaDebugger::abort_script() {
     abort = true;
 }
 
-void LuaDebugger::set_forced_stop(uint64_t line_event, const std::string& reason) {
-    forced_line = line_event;
-    forced_reason = reason;
+void LuaDebugger::set_mode(Mode new_mode) {
+    mode = new_mode;
+    lines_from = UINT64_MAX;
+    lines_everywhere = false;
+    counting_made();
 }
 
-void LuaDebugger::observe_all_lines(bool on) {
-    observe_all = on;
-    all_count = 0;
-    forced_all = 0;
-    if (state) apply_mask(state, mask_for(state->ci));
+void LuaDebugger::counting_made() {
+    // A replay counts from its start; a run goes on counting while a watched table or closure
+    // is still to be made.
+    lua_debugcreations = mode != Mode::LIVE || data.waiting_for_made(made_count);
 }
 
-void LuaDebugger::set_forced_all_stop(uint64_t line, const std::string& reason) {
-    forced_all = line;
-    forced_all_reason = reason;
+void LuaDebugger::set_visits(std::vector<RunPosition> positions) {
+    visits = std::move(positions);
+    next_visit = 0;
+    armed = nullptr;
+    if (state) schedule_alarm(nullptr);
+}
+
+void LuaDebugger::schedule_alarm(lua_State* L) {
+    uint64_t at = UINT64_MAX;
+    if (next_visit < visits.size()) {
+        const RunPosition& visit = visits[next_visit];
+        // An error is met by the message handler; the tick after it tells it was not.
+        at = visit.error ? visit.tick + 1 : visit.tick;
+        if (!visit.error && visit.tick <= clock_now() && L) armed = L;
+    }
+    if (mode == Mode::SEARCH && !lines_everywhere && lines_from < at) at = lines_from;
+    if (at == UINT64_MAX)
+        clock_quiet();
+    else
+        clock_alarm(at);
+}
+
+void LuaDebugger::on_alarm(lua_State* L) {
+    // An alarm in work that is not the run's comes again once it is over.
+    if (uncounted) return;
+    clock_quiet();
+    if (!ours(L)) return;
+    if (in_hook) {
+        alarm_pending = true;
+        return;
+    }
+    arm(L);
+}
+
+void LuaDebugger::arm(lua_State* L) {
+    const uint64_t now = clock_now();
+    if (mode == Mode::SEARCH && now >= lines_from) lines_everywhere = true;
+    if (next_visit < visits.size() && now >= visits[next_visit].tick) {
+        armed = L;
+        // The line hook takes up from where the code is, as if it had been on.
+        if (L->ci != &L->base_ci && isLua(L->ci))
+            L->oldpc = pcRel(L->ci->u.l.savedpc, ci_func(L->ci)->p);
+    }
+    schedule_alarm(L);
+    apply_mask(L, mask_for(L, L->ci));
+}
+
+bool LuaDebugger::visit_due(const RunPosition& here) const {
+    return next_visit < visits.size() && !(here < visits[next_visit]);
+}
+
+void LuaDebugger::look_at_watches() {
+    if (!state || !data.any() || abort) return;
+    std::vector<WatchChange> changes;
+    {
+        Uncounted shown;
+        data.look(state, nullptr, false, changes);
+    }
+    if (changes.empty()) return;
+    pending_changes.insert(pending_changes.end(), changes.begin(), changes.end());
+    forced = state;
+    apply_mask(state, mask_for(state, state->ci));
 }
 
 bool LuaDebugger::line_everywhere() const {
-    // Not a forced stop: a replay sees the lines the first run saw, no more.
-    return step != Step::NONE || pause_pending || entry_pending;
+    return step != Step::NONE || pause_pending || entry_pending || lines_everywhere;
 }
 
 bool LuaDebugger::in_script(const Proto* p) {
@@ -211,61 +439,69 @@ bool LuaDebugger::in_script(const Proto* p) {
     return in;
 }
 
-bool LuaDebugger::holds_breakpoint(const Proto* p) {
-    if (breakpoints.empty()) return false;
-    // A small cache in front of the map: this runs at every call.
-    HoldsCache& slot = holds_cache[(reinterpret_cast<uintptr_t>(p) >> 4) % HOLDS_CACHE_SIZE];
-    if (slot.proto == p) return slot.holds;
-    auto found = proto_has_breakpoint.find(p);
-    bool holds = false;
-    if (found != proto_has_breakpoint.end()) {
-        holds = found->second;
-    } else if (in_script(p)) {
+bool LuaDebugger::holds_breakpoint(const Proto* p) const {
+    return holders.count(p) > 0;
+}
+
+bool LuaDebugger::wants_lines(const Proto* p) const {
+    return marked(p) && (holds_breakpoint(p) || data.watches_lines(p));
+}
+
+void LuaDebugger::mark_functions() {
+    holders.clear();
+    for (const Proto* p : functions) {
         // The main chunk spans the file. Lines of nested functions count for the outer ones
         // too: the line hook is on a little more than it need be, never less.
-        holds = p->linedefined == 0;
-        if (!holds) {
-            auto first = breakpoints.lower_bound(p->linedefined);
-            holds = first != breakpoints.end() && first->first <= p->lastlinedefined;
+        bool holds = false;
+        if (!breakpoints.empty()) {
+            holds = p->linedefined == 0;
+            if (!holds) {
+                auto first = breakpoints.lower_bound(p->linedefined);
+                holds = first != breakpoints.end() && first->first <= p->lastlinedefined;
+            }
         }
-        proto_has_breakpoint.emplace(p, holds);
-    } else {
-        proto_has_breakpoint.emplace(p, false);
+        if (holds) holders.insert(p);
+        set_mark(p, holds || data.watches_lines(p) || data.watches_calls(p));
     }
-    slot = HoldsCache{p, holds};
-    return holds;
 }
 
-void LuaDebugger::forget_prototypes() {
-    proto_has_breakpoint.clear();
-    proto_in_script.clear();
-    for (HoldsCache& slot : holds_cache) slot = HoldsCache{};
+void LuaDebugger::on_first_line(lua_State* L, const CallInfo* ci) {
+    // The main chunk's closure is kept, and with it every function's prototype, which the
+    // debugger marks and reads.
+    lua_checkstack(L, 2);
+    setclLvalue2s(L, L->top, clLvalue(s2v(ci->func)));
+    L->top++;
+    main_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    collect_functions(clLvalue(s2v(ci->func))->p, functions);
+    data.know_functions(functions);
+    mark_functions();
 }
 
-// Where breakpoints are, the call hook looks at each function entered: one whose lines hold a
-// breakpoint runs with the line hook, and with the return hook to see where it returns. A
-// function it calls runs without the line hook but keeps the return hook, to turn the line
-// hook back on when it returns; elsewhere there is only the call hook.
-int LuaDebugger::mask_for(const CallInfo* ci) {
+// A function marked for its lines runs with the line hook, and with the call and return hooks
+// to follow the functions it calls: they run without the line hook but keep the return hook,
+// to turn it back on when they return. Where no such function is on the thread's stack there
+// is no hook at all: a marked function tells when its code starts or goes on (on_entered).
+int LuaDebugger::mask_for(lua_State* L, const CallInfo* ci) {
     const int count = interrupted || TICK_ON_EVERY_COUNT ? LUA_MASKCOUNT : 0;
-    if (line_everywhere() || observe_all) return count | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
-    if (breakpoints.empty()) return count;
+    if (line_everywhere() || armed == L || forced == L)
+        return count | LUA_MASKLINE | LUA_MASKCALL | LUA_MASKRET;
     for (const CallInfo* at = ci; at && at->previous; at = at->previous) {
         const Proto* p = proto_of(at);
-        if (!p || !holds_breakpoint(p)) continue;
+        if (!p || !wants_lines(p)) continue;
         return count | LUA_MASKCALL | LUA_MASKRET | (at == ci ? LUA_MASKLINE : 0);
     }
-    return count | LUA_MASKCALL;
+    return count;
 }
 
 // On entering the function of `ci`: as mask_for, but the callers are known from the hook
-// in place (the return hook is on when one of them holds a breakpoint).
+// in place (the return hook is on when one of them wants lines).
 int LuaDebugger::mask_on_call(lua_State* L, const CallInfo* ci) {
-    if (line_everywhere() || observe_all || breakpoints.empty()) return mask_for(ci);
+    if (line_everywhere() || armed == L || forced == L) return mask_for(L, ci);
     const int count = interrupted || TICK_ON_EVERY_COUNT ? LUA_MASKCOUNT : 0;
     const Proto* p = proto_of(ci);
-    if (p && holds_breakpoint(p)) return count | LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
-    return count | LUA_MASKCALL | (lua_gethookmask(L) & LUA_MASKRET);
+    if (p && wants_lines(p)) return count | LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+    const int kept = lua_gethookmask(L) & LUA_MASKRET;
+    return kept ? count | LUA_MASKCALL | kept : count;
 }
 
 void LuaDebugger::apply_mask(lua_State* L, int mask) {
@@ -279,6 +515,14 @@ void LuaDebugger::apply_mask(lua_State* L, int mask) {
         limits->debug_mask == mask && (lua_gethookmask(L) | LUA_MASKCOUNT) == (mask | LUA_MASKCOUNT))
         return;
     set_debug_hook(L, wanted, mask, 1);
+}
+
+void LuaDebugger::force_line(lua_State* L) {
+    forced = L;
+    // The line where the write was is not the next one.
+    if (L->ci != &L->base_ci && isLua(L->ci))
+        L->oldpc = pcRel(L->ci->u.l.savedpc, ci_func(L->ci)->p);
+    apply_mask(L, mask_for(L, L->ci));
 }
 
 void LuaDebugger::interrupt() {
@@ -295,6 +539,39 @@ void LuaDebugger::interrupt() {
     const int last = depth < LUA_BUDGETCHAIN ? int(depth) : LUA_BUDGETCHAIN - 1;
     for (int i = 0; i <= last; ++i)
         if (lua_State* thread = lua_budgetchain[i]) set(thread);
+}
+
+void LuaDebugger::on_entered(lua_State* L) {
+    if (!ours(L) || uncounted || in_hook || evaluating || abort) return;
+    CallInfo* ci = L->ci;
+    const Proto* p = proto_of(ci);
+    if (!p) return;
+    const bool fresh = ci->u.l.savedpc == p->code;
+    if (data.any() || data.recording_calls()) {
+        std::vector<std::pair<int64_t, std::string>> ended;
+        data.entered(L, ci, clock_now(), fresh, ended);
+        end_watches(ended);
+    }
+    // Going on after a call: the line hook takes up from the call.
+    if (!fresh) L->oldpc = pcRel(ci->u.l.savedpc, p);
+    apply_mask(L, mask_for(L, ci));
+}
+
+void LuaDebugger::on_written(lua_State* L, void* table) {
+    // What a stop's requests set is not the script's change (the stop looks again after).
+    if (!ours(L) || uncounted || in_hook || evaluating) return;
+    if (data.written(table)) force_line(L);
+}
+
+void LuaDebugger::on_made(lua_State* L, void* object) {
+    if (!ours(L) || uncounted) return;
+    ++made_count;
+    data.made(L, object, made_count);
+}
+
+void LuaDebugger::end_watches(const std::vector<std::pair<int64_t, std::string>>& ended) {
+    for (const auto& [id, why] : ended)
+        if (callbacks.watch_ended) callbacks.watch_ended(id, why);
 }
 
 void LuaDebugger::hook(lua_State* L, lua_Debug* ar) {
@@ -317,7 +594,7 @@ bool LuaDebugger::on_event(lua_State* L, lua_Debug* ar) {
             interrupted = 0;
             if (callbacks.tick) callbacks.tick();
         }
-        apply_mask(L, mask_for(L->ci));
+        apply_mask(L, mask_for(L, L->ci));
         break;
     case LUA_HOOKCALL:
     case LUA_HOOKTAILCALL:
@@ -325,8 +602,22 @@ bool LuaDebugger::on_event(lua_State* L, lua_Debug* ar) {
         apply_mask(L, mask_on_call(L, ar->i_ci));
         break;
     case LUA_HOOKRET:
+        if (data.any()) {
+            std::vector<WatchChange> changes;
+            std::vector<std::pair<int64_t, std::string>> ended;
+            {
+                Uncounted shown;
+                data.returned(L, ar->i_ci, changes, ended);
+            }
+            end_watches(ended);
+            if (!changes.empty()) {
+                // Told at the next line, in the caller.
+                pending_changes.insert(pending_changes.end(), changes.begin(), changes.end());
+                forced = L;
+            }
+        }
         // The function returns: what matters now is its caller.
-        apply_mask(L, mask_for(ar->i_ci->previous));
+        apply_mask(L, mask_for(L, ar->i_ci->previous));
         break;
     case LUA_HOOKLINE:
         on_line(L, ar);
@@ -335,6 +626,10 @@ bool LuaDebugger::on_event(lua_State* L, lua_Debug* ar) {
         break;
     }
     in_hook = false;
+    if (alarm_pending && !abort) {
+        alarm_pending = false;
+        arm(L);
+    }
     return !abort;
 }
 
@@ -348,54 +643,79 @@ bool LuaDebugger::step_stops(lua_State* L) const {
 }
 
 void LuaDebugger::on_line(lua_State* L, lua_Debug* ar) {
-    const Proto* p = proto_of(ar->i_ci);
-    if (observe_all) {
-        ++all_count;
-        if (forced_all != 0 && all_count == forced_all) {
-            forced_all = 0;
-            stop(L, 0, StopInfo{forced_all_reason, "", 0});
-            return;
-        }
-        // A line the run would not have seen: only counted.
-        if (!line_everywhere() && !(p && holds_breakpoint(p))) return;
-    }
-    ++line_count;
-    if (forced_line != 0 && line_count == forced_line) {
-        forced_line = 0;
+    CallInfo* ci = ar->i_ci;
+    const Proto* p = proto_of(ci);
+    if (!p) return;
+    if (functions.empty() && p->linedefined == 0 && in_script(p)) on_first_line(L, ci);
+    const RunPosition here{clock_now(), pcRel(ci->u.l.savedpc, p), false};
+    const bool first = entry_pending;
+    if (first) {
         entry_pending = false;
-        stop(L, 0, StopInfo{forced_reason, "", 0});
-        return;
+        if (!entry_seen) entry_at = here;
+        entry_seen = true;
     }
-    if (entry_pending) {
-        entry_pending = false;
-        if (stop_on_entry) {
-            stop(L, 0, StopInfo{"entry", "", 0});
-            return;
-        }
+    // What stops here: the first of the entry, a pause and a step (LIVE only), then what
+    // would have stopped a run from its start: a breakpoint, a data breakpoint, and in a
+    // search every line. Breakpoints and data breakpoints count here whatever stops.
+    StopInfo why;
+    const auto take = [&](StopInfo info) {
+        if (why.reason.empty()) why = std::move(info);
+    };
+    if (mode == Mode::LIVE) {
+        if (first && stop_on_entry) take(StopInfo{"entry", "", 0, "", 0, here, -1});
+        if (pause_pending) take(StopInfo{"pause", "", 0, "", 0, here, -1});
+        if (step != Step::NONE && step_stops(L)) take(StopInfo{"step", "", 0, "", 0, here, -1});
     }
-    if (pause_pending) {
-        stop(L, 0, StopInfo{"pause", "", 0});
-        return;
-    }
-    if (step != Step::NONE && step_stops(L)) {
-        stop(L, 0, StopInfo{"step", "", 0});
-        return;
-    }
-    if (p && holds_breakpoint(p)) {
-        lua_getinfo(L, "l", ar);
+    const bool kept = !why.reason.empty();
+    StopInfo probe;
+    if (holds_breakpoint(p)) {
         auto found = breakpoints.find(ar->currentline);
-        if (found != breakpoints.end() && breakpoint_stops(L, found->second)) {
-            stop(L, 0, StopInfo{"breakpoint", "", found->first});
-            return;
+        if (found != breakpoints.end() && breakpoint_stops(L, found->second))
+            probe = StopInfo{"breakpoint", "", found->first, "", 0, here, -1};
+    }
+    if (data.any() || !pending_changes.empty()) {
+        std::vector<WatchChange> changes;
+        changes.swap(pending_changes);
+        {
+            Uncounted shown;
+            if (forced == L && data.field_changed()) data.look(L, ci, true, changes);
+            if (data.watches_lines(p)) data.look(L, ci, false, changes);
+        }
+        for (const WatchChange& change : changes) {
+            if (!data_stops(L, change) || !probe.reason.empty()) continue;
+            probe = StopInfo{"data breakpoint", "", ar->currentline, change.description,
+                             change.id, here, -1};
         }
     }
-    apply_mask(L, mask_for(ar->i_ci));
+    if (forced == L) forced = nullptr;
+    if (probe.reason.empty() && lines_everywhere)
+        probe = StopInfo{"step", "", ar->currentline, "", 0, here, -1};
+    if (!probe.reason.empty()) take(probe);
+    // A moment the replay visits is one of the run's like any other.
+    if (mode == Mode::SEARCH && !kept && !probe.reason.empty() && callbacks.candidate)
+        callbacks.candidate(probe);
+    if (visit_due(here)) {
+        StopInfo visit = why;
+        visit.position = here;
+        visit.visit = int(next_visit);
+        ++next_visit;
+        armed = nullptr;
+        schedule_alarm(L);
+        stop(L, 0, visit);
+        return;
+    }
+    if (mode == Mode::LIVE && !why.reason.empty()) {
+        stop(L, 0, why);
+        return;
+    }
+    apply_mask(L, mask_for(L, ci));
 }
 
 bool LuaDebugger::breakpoint_stops(lua_State* L, LineBreakpoint& breakpoint) {
     std::string value;
     bool truth = true;
     if (!breakpoint.condition.empty() && callbacks.evaluate) {
+        Uncounted condition;
         suspend_script_budget();
         evaluating = true;
         const bool ok = callbacks.evaluate(L, 0, breakpoint.condition, value, truth);
@@ -409,14 +729,34 @@ bool LuaDebugger::breakpoint_stops(lua_State* L, LineBreakpoint& breakpoint) {
     if (breakpoint.hit_target > 0 && breakpoint.hits != breakpoint.hit_target) return false;
     if (!breakpoint.log_message.empty()) {
         const std::string text = fill_log_message(L, breakpoint.log_message);
-        if (callbacks.log_point) callbacks.log_point(text);
+        if (callbacks.log_point) callbacks.log_point(breakpoint.line, text);
         return false;
     }
     return true;
 }
 
+bool LuaDebugger::data_stops(lua_State* L, const WatchChange& change) {
+    const DataBreakpoint* breakpoint = nullptr;
+    for (const DataBreakpoint& b : data.breakpoints())
+        if (b.id == change.id) breakpoint = &b;
+    if (!breakpoint) return false;
+    if (!breakpoint->condition.empty() && callbacks.evaluate) {
+        std::string value;
+        bool truth = true;
+        Uncounted condition;
+        suspend_script_budget();
+        evaluating = true;
+        const bool ok = callbacks.evaluate(L, 0, breakpoint->condition, value, truth);
+        evaluating = false;
+        resume_script_budget();
+        if (ok && !truth) return false;
+    }
+    return data.counts_hit(change.id);
+}
+
 std::string LuaDebugger::fill_log_message(lua_State* L, const std::string& message) {
     std::string text;
+    Uncounted filled;
     suspend_script_budget();
     evaluating = true;
     for (size_t i = 0; i < message.size(); ++i) {
@@ -445,18 +785,21 @@ void LuaDebugger::stop(lua_State* L, int first_level, const StopInfo& info) {
     suspend_script_budget();
     if (callbacks.stopped) callbacks.stopped(L, first_level, info);
     resume_script_budget();
+    // What the stop's requests set is where the watched values start again.
+    data.resync();
     if (step != Step::NONE) {
         step_thread = L;
         step_depth = depth_of(L);
         step_outer_call = outer_calls;
     }
-    apply_mask(L, mask_for(L->ci));
+    counting_made();
+    apply_mask(L, mask_for(L, L->ci));
 }
 
 int LuaDebugger::message_handler(lua_State* L) {
     LuaDebugger* debugger = active;
-    if (!debugger || !debugger->break_on_error || debugger->abort || debugger->evaluating ||
-        debugger->in_hook || !debugger->state)
+    if (!debugger || debugger->abort || debugger->evaluating || debugger->in_hook ||
+        !debugger->state)
         return 1;
     const char* text = lua_tostring(L, 1);
     const std::string message = text ? text : "(an error value that is not text)";
@@ -471,8 +814,22 @@ int LuaDebugger::message_handler(lua_State* L) {
         ++level;
     }
     if (!lua_getstack(L, level, &ar)) return 1;
+    const CallInfo* ci = ar.i_ci;
+    const RunPosition here{clock_now(), pcRel(ci->u.l.savedpc, ci_func(ci)->p), true};
+    StopInfo info{"exception", message, 0, "", 0, here, -1};
+    const bool visit = debugger->next_visit < debugger->visits.size() &&
+                       debugger->visits[debugger->next_visit] == here;
+    if (debugger->break_on_error && debugger->mode == Mode::SEARCH && debugger->callbacks.candidate)
+        debugger->callbacks.candidate(info);
+    if (visit) {
+        info.visit = int(debugger->next_visit);
+        ++debugger->next_visit;
+        debugger->schedule_alarm(L);
+    } else if (!debugger->break_on_error || debugger->mode != Mode::LIVE) {
+        return 1;
+    }
     debugger->in_hook = true;
-    debugger->stop(L, level, StopInfo{"exception", message, 0});
+    debugger->stop(L, level, info);
     debugger->in_hook = false;
     lua_settop(L, 1);
     return 1;

@@ -52,6 +52,17 @@ void push_globals(lua_State* L) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
 }
 
+// "...N" names the N-th vararg; 0 when the rest is not a small whole number.
+int vararg_number(const std::string& digits) {
+    if (digits.empty() || digits.size() > 6) return 0;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 FrameView* live_view(lua_State* E) {
     FrameView* view = static_cast<FrameView*>(lua_touserdata(E, lua_upvalueindex(1)));
     return view && view->valid ? view : nullptr;
@@ -335,7 +346,18 @@ nlohmann::json StoppedState::scopes(int64_t frame_id) {
     return {{"scopes", scopes}};
 }
 
-nlohmann::json StoppedState::variable(const std::string& name, int index, int level) {
+namespace {
+
+// How the client names a child of what `path` names.
+std::string child_path(const std::string& path, const std::string& name) {
+    if (path.empty() || name.empty()) return name.empty() ? path : name;
+    return name[0] == '[' ? path + name : path + "." + name;
+}
+
+}  // namespace
+
+nlohmann::json StoppedState::variable(const std::string& name, int index, int level,
+                                      const std::string& path) {
     index = lua_absindex(thread, index);
     nlohmann::json v = {{"name", name},
                         {"value", format_value(thread, index)},
@@ -344,6 +366,7 @@ nlohmann::json StoppedState::variable(const std::string& name, int index, int le
     if (lua_type(thread, index) == LUA_TTABLE) {
         Reference table{Reference::TABLE, level};
         table.slot = int(keep_value(index));
+        table.path = path;
         const int64_t id = add_reference(table);
         v["variablesReference"] = id;
         const int64_t entries = list_keys(references[size_t(id - 1)]);
@@ -365,13 +388,13 @@ nlohmann::json StoppedState::frame_variables(const Reference& reference) {
         for (int n = 1;; ++n) {
             const char* name = lua_getlocal(thread, &ar, n);
             if (!name) break;
-            if (!is_hidden_name(name)) list.push_back(variable(name, -1, reference.level));
+            if (!is_hidden_name(name)) list.push_back(variable(name, -1, reference.level, name));
             lua_pop(thread, 1);
         }
         for (int n = -1;; --n) {
             const char* name = lua_getlocal(thread, &ar, n);
             if (!name) break;
-            list.push_back(variable("..." + std::to_string(-n), -1, reference.level));
+            list.push_back(variable("..." + std::to_string(-n), -1, reference.level, ""));
             lua_pop(thread, 1);
         }
         return list;
@@ -380,7 +403,8 @@ nlohmann::json StoppedState::frame_variables(const Reference& reference) {
     for (int i = 1;; ++i) {
         const char* name = lua_getupvalue(thread, -1, i);
         if (!name) break;
-        list.push_back(variable(*name ? name : "?" + std::to_string(i), -1, reference.level));
+        const std::string shown = *name ? name : "?" + std::to_string(i);
+        list.push_back(variable(shown, -1, reference.level, shown));
         lua_pop(thread, 1);
     }
     lua_pop(thread, 1);
@@ -455,9 +479,10 @@ nlohmann::json StoppedState::table_variables(Reference& reference, const std::st
     const int table = lua_gettop(thread);
     const int level = reference.level;
     const int keys_slot = reference.keys_slot;  // `reference` may move as references grow
+    const std::string path = reference.path;
     const bool paged = entries >= PAGED_FROM;
     if (filter != "indexed" && lua_getmetatable(thread, table)) {
-        list.push_back(variable("[metatable]", -1, level));
+        list.push_back(variable("[metatable]", -1, level, ""));
         lua_pop(thread, 1);
     }
     if (filter == "named" && paged) {
@@ -473,7 +498,7 @@ nlohmann::json StoppedState::table_variables(Reference& reference, const std::st
         lua_rawgeti(thread, keys, lua_Integer(i + 1));
         const std::string name = format_key(thread, -1);
         lua_rawget(thread, table);
-        list.push_back(variable(name, -1, level));
+        list.push_back(variable(name, -1, level, child_path(path, name)));
         lua_pop(thread, 1);
     }
     lua_settop(thread, table - 1);
@@ -512,7 +537,7 @@ nlohmann::json StoppedState::evaluate(int64_t frame_id, const std::string& expre
         throw DapError(value);
     nlohmann::json result = {{"result", value}, {"variablesReference", 0}};
     if (kept) {
-        const nlohmann::json v = variable("", -1, level);
+        const nlohmann::json v = variable("", -1, level, expression);
         lua_pop(thread, 1);
         result["variablesReference"] = v["variablesReference"];
         result["type"] = "table";
@@ -542,7 +567,7 @@ nlohmann::json StoppedState::set_variable(int64_t reference_id, const std::strin
     if (reference.kind == Reference::LOCALS && lua_getstack(thread, reference.level, &ar)) {
         int n = 0;
         if (name.rfind("...", 0) == 0)
-            n = -std::atoi(name.c_str() + 3);
+            n = -vararg_number(name.substr(3));
         else
             n = find_local(thread, &ar, name.c_str());
         if (n != 0) {
@@ -577,10 +602,186 @@ nlohmann::json StoppedState::set_variable(int64_t reference_id, const std::strin
         lua_settop(thread, value - 1);
         throw DapError("there is no variable '" + name + "' here");
     }
-    nlohmann::json v = variable(name, value, reference.level);
+    nlohmann::json v = variable(name, value, reference.level, child_path(reference.path, name));
     lua_settop(thread, value - 1);
     nlohmann::json result = {{"value", v["value"]}, {"type", v["type"]},
                              {"variablesReference", v["variablesReference"]}};
     if (v.contains("indexedVariables")) result["indexedVariables"] = v["indexedVariables"];
     return result;
+}
+
+bool StoppedState::locate(int64_t reference_id, const std::string& name, VariablePlace& place,
+                          std::string& why) {
+    if (reference_id < 1 || reference_id > int64_t(references.size())) {
+        why = "there is no variable reference " + std::to_string(reference_id) +
+              " (references last until the script goes on)";
+        return false;
+    }
+    const Reference reference = references[size_t(reference_id - 1)];
+    place = VariablePlace{};
+    place.name = child_path(reference.path, name);
+    place.level = reference.level;
+    lua_checkstack(thread, 8);
+    lua_Debug ar;
+    if (reference.kind == Reference::LOCALS) {
+        if (!lua_getstack(thread, reference.level, &ar)) {
+            why = "that frame is gone";
+            return false;
+        }
+        if (name.rfind("...", 0) == 0) {
+            why = "a vararg is not a variable the script can set";
+            return false;
+        }
+        place.kind = VariablePlace::LOCAL;
+        place.number = find_local(thread, &ar, name.c_str());
+        if (place.number == 0) why = "there is no local '" + name + "' in this frame";
+        return place.number != 0;
+    }
+    if (reference.kind == Reference::UPVALUES) {
+        if (!lua_getstack(thread, reference.level, &ar)) {
+            why = "that frame is gone";
+            return false;
+        }
+        lua_getinfo(thread, "f", &ar);
+        place.kind = VariablePlace::UPVALUE;
+        place.number = find_upvalue(thread, name.c_str());
+        lua_pop(thread, 1);
+        if (place.number == 0) why = "there is no upvalue '" + name + "' in this frame";
+        return place.number != 0;
+    }
+    if (name == "[metatable]") {
+        why = "a metatable is not a field: watch one of its fields";
+        return false;
+    }
+    place.kind = VariablePlace::FIELD;
+    push_slot(reference.slot);
+    const int table = lua_gettop(thread);
+    lua_pushnil(thread);
+    while (lua_next(thread, table)) {
+        lua_pop(thread, 1);
+        if (format_key(thread, -1) == name) return true;  // the table and the key stay
+    }
+    lua_settop(thread, table - 1);
+    why = "there is no field " + name + " in this table";
+    return false;
+}
+
+namespace {
+
+// A name, then .name, [integer] or [quoted string] steps: the keys, as Lua values to push.
+struct PathStep {
+    bool integer = false;
+    lua_Integer number = 0;
+    std::string text;
+};
+
+bool parse_variable_path(const std::string& text, std::vector<PathStep>& steps) {
+    size_t at = 0;
+    const auto name = [&](std::string& out) {
+        const size_t start = at;
+        while (at < text.size() && (isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
+            ++at;
+        out = text.substr(start, at - start);
+        return is_lua_name(out);
+    };
+    PathStep first;
+    if (!name(first.text)) return false;
+    steps.push_back(first);
+    while (at < text.size()) {
+        PathStep step;
+        if (text[at] == '.') {
+            ++at;
+            if (!name(step.text)) return false;
+        } else if (text[at] == '[') {
+            ++at;
+            if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+                const char quote = text[at++];
+                const size_t close = text.find(quote, at);
+                if (close == std::string::npos) return false;
+                step.text = text.substr(at, close - at);
+                if (step.text.find('\\') != std::string::npos) return false;
+                at = close + 1;
+            } else {
+                const size_t start = at;
+                if (at < text.size() && text[at] == '-') ++at;
+                while (at < text.size() && isdigit(static_cast<unsigned char>(text[at]))) ++at;
+                const std::string digits = text.substr(start, at - start);
+                if (digits.empty() || digits == "-" || digits.size() > 10) return false;
+                step.integer = true;
+                step.number = lua_Integer(std::stoll(digits));
+            }
+            if (at >= text.size() || text[at] != ']') return false;
+            ++at;
+        } else {
+            return false;
+        }
+        steps.push_back(step);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool StoppedState::locate_expression(int64_t frame_id, const std::string& expression,
+                                     VariablePlace& place, std::string& why) {
+    std::string text = expression;
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.front()))) text.erase(0, 1);
+    std::vector<PathStep> steps;
+    if (!parse_variable_path(text, steps)) {
+        why = "'" + expression + "' is not a variable: give a name, or a field of one such as "
+              "a.b, a[1] or a[\"b\"]";
+        return false;
+    }
+    const int level = frame_id > 0 ? level_of(frame_id) : first_level;
+    place = VariablePlace{};
+    place.name = text;
+    place.level = level;
+    lua_checkstack(thread, 8);
+    lua_Debug ar;
+    if (!lua_getstack(thread, level, &ar)) {
+        why = "that frame is gone";
+        return false;
+    }
+    const std::string& root = steps[0].text;
+    // The root: a local, an upvalue, or a global, as the frame's code reads it.
+    const int local = find_local(thread, &ar, root.c_str());
+    lua_getinfo(thread, "f", &ar);
+    const int upvalue = local ? 0 : find_upvalue(thread, root.c_str());
+    if (steps.size() == 1 && (local || upvalue)) {
+        lua_pop(thread, 1);
+        place.kind = local ? VariablePlace::LOCAL : VariablePlace::UPVALUE;
+        place.number = local ? local : upvalue;
+        return true;
+    }
+    const int base = lua_gettop(thread) - 1;
+    if (local) {
+        lua_getlocal(thread, &ar, local);
+    } else if (upvalue) {
+        lua_getupvalue(thread, -1, upvalue);
+    } else {
+        push_globals(thread);
+        lua_pushlstring(thread, root.data(), root.size());
+        if (steps.size() > 1) lua_rawget(thread, -2);
+    }
+    // The tables on the way, read raw; the last step's key stays with its table.
+    for (size_t i = 1; i < steps.size(); ++i) {
+        if (lua_type(thread, -1) != LUA_TTABLE) {
+            lua_settop(thread, base);
+            why = "'" + text + "' is not a field of a table";
+            return false;
+        }
+        if (steps[i].integer)
+            lua_pushinteger(thread, steps[i].number);
+        else
+            lua_pushlstring(thread, steps[i].text.data(), steps[i].text.size());
+        if (i + 1 < steps.size()) {
+            lua_rawget(thread, -2);
+        }
+    }
+    place.kind = VariablePlace::FIELD;
+    // The table and the key on top, the rest under them goes.
+    lua_rotate(thread, base + 1, 2);
+    lua_settop(thread, base + 2);
+    return true;
 }

@@ -1,17 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-struct lua_State;
+#include "debugger/data_watches.h"
+#include "debugger/request_arguments.h"
 
-// A request that cannot be answered as asked: the text goes into the error response.
-struct DapError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+struct lua_State;
 
 // What the client sees of a stopped script: its frames, their scopes, variables (tables
 // expanded in pages), and expressions evaluated in a frame. References (frame and variable
@@ -37,6 +34,16 @@ public:
                                 const std::string& value);
     // The line of the innermost frame.
     int line() const;
+    // Where the variable `name` of a scope or table (its reference) is, for a data breakpoint:
+    // false with why there is none. A field's table and key are left on the thread's top (two
+    // values), for the caller to take.
+    bool locate(int64_t reference, const std::string& name, VariablePlace& place,
+                std::string& why);
+    // The same for an expression naming a variable from frame `frame_id`: a name, or a field
+    // of one such as a.b, a[1] or a["b c"] (read without running the script's code).
+    bool locate_expression(int64_t frame_id, const std::string& expression,
+                           VariablePlace& place, std::string& why);
+    lua_State* stopped_thread() const { return thread; }
 
     StoppedState(const StoppedState&) = delete;
     StoppedState& operator=(const StoppedState&) = delete;
@@ -48,6 +55,7 @@ private:
         int slot = 0;               // TABLE: the table, in the values table
         int keys_slot = 0;          // TABLE: its keys in order, once listed
         int64_t key_count = -1;
+        std::string path = "";      // how the client names it: "points[1]"
     };
 
     int level_of(int64_t frame_id) const;
@@ -55,7 +63,8 @@ private:
     const Reference& reference_at(int64_t reference) const;
     int64_t keep_value(int index);  // the value at `index` of the thread, kept; its slot
     void push_slot(int slot);
-    nlohmann::json variable(const std::string& name, int index, int level);
+    nlohmann::json variable(const std::string& name, int index, int level,
+                            const std::string& path);
     int64_t list_keys(Reference& reference);
     nlohmann::json table_variables(Reference& reference, const std::string& filter, int64_t start,
                                    int64_t count);

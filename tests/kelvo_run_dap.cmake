@@ -16,7 +16,7 @@ if(NOT KELVO_SANITIZE AND TARGET kelvo_run)
       COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/web/npm_ci.sh ${dap_node} ${dap_sources})
     set_tests_properties(kelvo_run_dap_setup PROPERTIES FIXTURES_SETUP kelvo_run_dap_node TIMEOUT 300)
     set(dap_env "NODE_PATH=${dap_node}/node_modules;KELVO_RUN=$<TARGET_FILE:kelvo_run>")
-    foreach(group launch breakpoints exceptions inspect evaluate steps reverse frames bad_input)
+    foreach(group launch breakpoints exceptions inspect evaluate steps reverse data frames bad_input)
       add_test(NAME kelvo_run_dap_${group} COMMAND ${KELVO_DAP_NODE} ${dap_sources}/dap_test.js ${group})
       set_tests_properties(kelvo_run_dap_${group} PROPERTIES
         FIXTURES_REQUIRED kelvo_run_dap_node

@@ -35,12 +35,22 @@ public:
         const int64_t id = next_seq++;
         const std::string body =
             json{{"seq", id}, {"type", "request"}, {"command", command}, {"arguments", arguments}}.dump();
-        const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (write(to_adapter[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) return {};
+        if (!send_raw(body)) return {};
         for (;;) {
             json message = next_message();
             if (message.is_null()) return {};
             if (message["type"] == "response" && message["request_seq"] == id) return message;
+        }
+    }
+    // A message body as given; the next message from the adapter.
+    bool send_raw(const std::string& body) {
+        const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return write(to_adapter[1], bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+    json next_response() {
+        for (;;) {
+            json message = next_message();
+            if (message.is_null() || message["type"] == "response") return message;
         }
     }
     json wait_event(const std::string& name) {
@@ -127,10 +137,13 @@ TEST(DapSession, GoingBackComesToEqualValuesAndFrames) {
         client.request("next", {{"threadId", 1}});
         const json stepped = stop();
         check(stepped["line"] == 5 && stepped["count"] != second["count"], "next: " + stepped.dump());
-        // Back one line: where the step began (the stop at frame 2), as it was.
+        // Back one line: where the step began (the stop at frame 2), as it was; a step lands
+        // there, so it says so.
         client.request("stepBack", {{"threadId", 1}});
         const json stepped_back = stop();
-        check(stepped_back == second, "step back: " + stepped_back.dump() + " vs " + second.dump());
+        json want = second;
+        want["reason"] = "step";
+        check(stepped_back == want, "step back: " + stepped_back.dump() + " vs " + want.dump());
         client.request("reverseContinue", {{"threadId", 1}});
         const json back = stop();
         check(back == first, "reverse continue: " + back.dump() + " vs " + first.dump());
@@ -217,4 +230,106 @@ TEST(DapSession, FunctionBreakpointsStopInTheirFunction) {
     EXPECT_EQ(stopped["body"]["description"], "frame 1");
     EXPECT_EQ(frames["body"]["stackFrames"][0]["name"], "update");
     EXPECT_EQ(frames["body"]["stackFrames"][0]["line"], 4);
+}
+
+// Whatever a message holds, the adapter answers it (with an error when it makes no sense) and
+// goes on: fields of the wrong type, numbers out of any range, no crash and no wrapped number.
+TEST(DapSession, MessagesOfAnyContentAreAnswered) {
+    TempDir dir;
+    const std::string path = dir.write("walk.lua", RANDOM_WALK);
+    const char* const bodies[] = {
+        R"({"type":1})",
+        R"({"seq":1e20,"type":"request","command":"threads"})",
+        R"({"seq":-1e300,"type":"request","command":"threads"})",
+        R"({"seq":18446744073709551615,"type":"request","command":"threads"})",
+        R"({"seq":"x","type":"request","command":5})",
+        R"({"type":"request","command":"stackTrace","arguments":{"levels":9223372036854775807,"startFrame":9223372036854775807}})",
+        R"({"type":"request","command":"stackTrace","arguments":{"levels":18446744073709551615}})",
+        R"({"type":"request","command":"stackTrace","arguments":{"levels":-9223372036854775808,"startFrame":-1}})",
+        R"({"type":"request","command":"stackTrace","arguments":{"levels":1e300}})",
+        R"({"type":"request","command":"scopes","arguments":{"frameId":9223372036854775807}})",
+        R"({"type":"request","command":"variables","arguments":{"variablesReference":1,"start":9223372036854775807,"count":9223372036854775807}})",
+        R"({"type":"request","command":"variables","arguments":{"variablesReference":-5,"filter":7}})",
+        R"({"type":"request","command":"evaluate","arguments":{"expression":"1","frameId":2147483648}})",
+        R"({"type":"request","command":"setVariable","arguments":{"variablesReference":1,"name":"...99999999999999999999","value":"1"}})",
+        R"({"type":"request","command":"setBreakpoints","arguments":{"source":{"path":7},"breakpoints":[{"line":1e10},{"line":-5},{"line":3000000000},{"line":2,"hitCondition":"99999999999999999999999"}]}})",
+        R"({"type":"request","command":"setFunctionBreakpoints","arguments":{"breakpoints":[{"name":{}},{"name":"update","hitCondition":-1}]}})",
+        R"({"type":"request","command":"setExceptionBreakpoints","arguments":{"filters":"error","filterOptions":[{"filterId":1}]}})",
+        R"({"type":"request","command":"dataBreakpointInfo","arguments":{"variablesReference":9223372036854775807,"name":"x"}})",
+        R"({"type":"request","command":"dataBreakpointInfo","arguments":{"name":["x"],"frameId":-1}})",
+        R"({"type":"request","command":"setDataBreakpoints","arguments":{"breakpoints":[{"dataId":{}},null,{"dataId":"x","hitCondition":"1e999"}]}})",
+        R"({"type":"request","command":"setDataBreakpoints","arguments":{"breakpoints":{}}})",
+    };
+    PipeClient client;
+    std::vector<std::string> failures;
+    std::thread far_side([&] {
+        client.request("initialize", {{"adapterID", "kelvo"}});
+        client.request("launch", {{"program", path}, {"frames", 3}, {"stopOnEntry", true}});
+        client.request("configurationDone");
+        client.wait_event("stopped");
+        for (const char* body : bodies) {
+            if (!client.send_raw(body) || client.next_response().is_null())
+                failures.push_back(std::string("no answer to ") + body);
+        }
+        // Still serving, at the stop it was at.
+        const json threads = client.request("threads");
+        if (threads["success"] != true) failures.push_back("threads after: " + threads.dump());
+        const json frames = client.request("stackTrace", {{"threadId", 1}});
+        if (frames["success"] != true) failures.push_back("stackTrace after: " + frames.dump());
+        client.request("disconnect");
+        client.hang_up();
+    });
+    {
+        DapChannel channel(client.adapter_in(), client.adapter_out());
+        DapSession session(channel, nullptr);
+        session.serve();
+    }
+    far_side.join();
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+}
+
+// A watched table the script drops is collected as if unwatched, and its memory, taken by
+// other tables, is not touched again (the sanitized tree sees a write into freed memory).
+TEST(DapSession, AWatchedTableTheCollectorTakesIsLeftAlone) {
+    TempDir dir;
+    const std::string path = dir.write("drop.lua", R"(frames = 0
+function init() game.set_frame_updates(true) end
+function update(event)
+  frames = frames + 1
+  if frames == 1 then t = { x = 1 } end
+  if frames == 2 then
+    t = nil
+    collectgarbage()
+    kept = {}
+    for i = 1, 2000 do kept[i] = { x = i } end
+  end
+  if frames == 3 then collectgarbage() end
+  return false
+end
+)");
+    PipeClient client;
+    json set, exited;
+    std::thread far_side([&] {
+        client.request("initialize");
+        client.request("launch", {{"program", path}, {"frames", 4}});
+        client.request("setBreakpoints", {{"source", {{"path", path}}}, {"breakpoints", {{{"line", 6}}}}});
+        client.request("configurationDone");
+        client.wait_event("stopped");
+        client.request("stackTrace", {{"threadId", 1}});
+        const json info = client.request("dataBreakpointInfo", {{"name", "t.x"}, {"frameId", 1}});
+        set = client.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", info["body"]["dataId"]}}}}});
+        client.request("setBreakpoints", {{"source", {{"path", path}}}, {"breakpoints", json::array()}});
+        client.request("continue", {{"threadId", 1}});
+        exited = client.wait_event("exited");
+        client.request("disconnect");
+        client.hang_up();
+    });
+    {
+        DapChannel channel(client.adapter_in(), client.adapter_out());
+        DapSession session(channel, nullptr);
+        session.serve();
+    }
+    far_side.join();
+    EXPECT_EQ(set["body"]["breakpoints"][0]["verified"], true) << set.dump();
+    EXPECT_EQ(exited["body"]["exitCode"], 0) << exited.dump();
 }

@@ -23,6 +23,7 @@ namespace {
 struct Debugged {
     std::vector<std::string> stops;
     std::vector<std::string> logged;
+    std::vector<RunPosition> candidates;
     std::function<LuaDebugger::Step(StoppedState& state, const StopInfo& info)> at_stop;
     std::function<void(LuaDebugger& debugger)> at_tick;
     LuaDebugger debugger{callbacks()};
@@ -51,7 +52,8 @@ struct Debugged {
         c.tick = [this] {
             if (at_tick) at_tick(debugger);
         };
-        c.log_point = [this](const std::string& text) { logged.push_back(text); };
+        c.log_point = [this](int, const std::string& text) { logged.push_back(text); };
+        c.candidate = [this](const StopInfo& info) { candidates.push_back(info.position); };
         c.evaluate = [](lua_State* thread, int level, const std::string& expression,
                         std::string& value, bool& truth) {
             return evaluate_in_frame(thread, level, expression, value, truth);
@@ -317,4 +319,52 @@ TEST(LuaDebugger, ErrorsStopWhereRaisedWhenAsked) {
     // Then handled as without a debugger.
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("LuaGame Error [update]:", 0), 0u) << lines[0];
+}
+
+// Every line the script runs is a moment of its own, later than the one before, and a second
+// run names each the same way: the interpreter's clock ticks wherever code goes back or
+// elsewhere (calls, returns, loops, jumps, coroutines, errors caught by pcall, metamethods,
+// a sort's comparator).
+TEST(LuaDebugger, EveryLineIsAMomentARunNamesAlike) {
+    const char* const script = R"(local function rec(n) if n > 0 then return rec(n - 1) + 1 end return 0 end
+local co = coroutine.wrap(function(a) for i = 1, 3 do a = coroutine.yield(a + i) end return a end)
+function update(event)
+  local t = {5, 3, 1, 4}
+  table.sort(t, function(a, b) return a < b end)
+  local ok = pcall(function() local x = nil; return x.y end)
+  local s = 0
+  for i = 1, 3 do s = s + rec(i) end
+  for j = 1, 3 do s = s + j end
+  s = s + co(1) + co(2)
+  local m = setmetatable({}, {__index = function(_, k) return #k end})
+  s = s + m.abc
+  local i = 0
+  repeat i = i + 1 until i >= 3
+  while i < 6 do i = i + 1 end
+  for k, v in pairs({a = 1, b = 2}) do s = s + v end
+  if s > 0 then goto done end
+  s = -1
+  ::done::
+  return false
+end
+)";
+    std::vector<std::vector<RunPosition>> runs;
+    for (int run = 0; run < 2; ++run) {
+        Debugged d;
+        d.write(script);
+        d.debugger.set_mode(LuaDebugger::Mode::SEARCH);
+        d.debugger.search_lines_from(0);
+        d.debugger.begin_run();
+        d.load();
+        d.frame();
+        d.frame();
+        EXPECT_TRUE(d.stops.empty());
+        runs.push_back(d.candidates);
+    }
+    ASSERT_GT(runs[0].size(), 60u);
+    for (size_t i = 1; i < runs[0].size(); ++i)
+        EXPECT_TRUE(runs[0][i - 1] < runs[0][i])
+            << "line " << i << ": " << runs[0][i - 1].tick << "/" << runs[0][i - 1].pc
+            << " then " << runs[0][i].tick << "/" << runs[0][i].pc;
+    EXPECT_TRUE(runs[0] == runs[1]) << "two runs of the script name its moments alike";
 }

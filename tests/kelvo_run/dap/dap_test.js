@@ -15,8 +15,10 @@ const {
 
 const GAME = fixture("game.lua");
 const ENDLESS = fixture("endless.lua");
+const WATCH = fixture("watch.lua");
 const at = (mark) => lineOf(GAME, mark);
 const endlessAt = (mark) => lineOf(ENDLESS, mark);
+const watchAt = (mark) => lineOf(WATCH, mark);
 const TIME_ERROR = "script ran longer than 1 second";
 
 // An input file of LINES ("FRAME EVENT ..."), put in frame order.
@@ -73,6 +75,30 @@ async function stopsToEnd(s) {
   }
 }
 
+// A stop as [reason, change (a data breakpoint's description without its frame), frame, line].
+function summary(stop) {
+  return [stop.event.body.reason, (stop.event.body.description || "").replace(/,? ?frame \d+$/, ""), stop.frame, stop.line];
+}
+
+// Goes on (`command`) and gives the next stop's summary.
+async function onTo(s, command) {
+  await s.ok(command, { threadId: 1 });
+  return summary(await s.stopped());
+}
+
+// The dataId dataBreakpointInfo gives for ARGS, which must be one.
+async function dataIdOf(s, args) {
+  const info = (await s.ok("dataBreakpointInfo", args)).body;
+  assert.ok(typeof info.dataId === "string", `a dataId for ${JSON.stringify(args)}: ${JSON.stringify(info)}`);
+  return info.dataId;
+}
+
+// Console lines that arrived after the first COUNT output events.
+function consoleSince(s, count) {
+  return s.events.slice(count).filter((e) => e.event === "output" && e.body.category === "console")
+    .map((e) => e.body.output).join("");
+}
+
 // The error text of a refused request, wherever the adapter put it.
 function errorText(response) {
   const error = response.body && response.body.error;
@@ -115,7 +141,7 @@ const table = [
       const caps = await s.initialize();
       for (const name of ["supportsConfigurationDoneRequest", "supportsConditionalBreakpoints",
         "supportsHitConditionalBreakpoints", "supportsLogPoints", "supportsEvaluateForHovers",
-        "supportsSetVariable", "supportsStepBack"]) {
+        "supportsSetVariable", "supportsStepBack", "supportsDataBreakpoints"]) {
         assert.strictEqual(caps[name], true, `capability ${name}`);
       }
       const filters = caps.exceptionBreakpointFilters || [];
@@ -145,6 +171,28 @@ const table = [
       assert.deepStrictEqual([stop.stack[0].name, stop.frame], ["bump", 2]);
       assert.strictEqual(stop.stack[0].source.path, fs.realpathSync(copy));
       assert.strictEqual(await s.runToEnd(), 0);
+    },
+  },
+
+  {
+    group: "launch", name: "open-ended-launch-paused-and-terminated",
+    async run({ open }) {
+      // Neither frames nor input: the run lasts until the client ends it.
+      const s = await open();
+      await s.launch({ program: ENDLESS });
+      await s.ok("pause", { threadId: 1 });
+      const paused = await s.stopped("pause");
+      // Later frames still come: a breakpoint on the line every frame runs is hit, frame after
+      // frame.
+      await s.ok("setBreakpoints", { source: { path: ENDLESS }, breakpoints: [{ line: endlessAt("tick") }] });
+      await s.ok("continue", { threadId: 1 });
+      const tick = await s.stopped("breakpoint");
+      assert.ok(tick.frame >= Math.max(1, paused.frame), `a tick: frame ${tick.frame} after ${paused.frame}`);
+      await s.ok("continue", { threadId: 1 });
+      assert.strictEqual((await s.stopped("breakpoint")).frame, tick.frame + 1);
+      assert.strictEqual(s.pending("exited") + s.pending("terminated"), 0, "the run did not end by itself");
+      await s.ok("terminate");
+      await s.next("terminated");
     },
   },
 
@@ -217,6 +265,42 @@ const table = [
       const logged = s.events.filter((e) => e.event === "output").map((e) => e.body.output).join("");
       assert.ok(logged.includes("at 10,20 score 0 100000\n") && logged.includes("at 30,40 score 16 100000\n"),
         `log point output with {expressions}: ${JSON.stringify(logged)}`);
+    },
+  },
+  {
+    group: "breakpoints", name: "log-point-prints-its-past",
+    async run({ work, open }) {
+      const plain = plainRun(["--frames", "8", WATCH]);
+      const s = await open();
+      // Stopped in frame 5 (before its frame counter goes up).
+      await s.launch({ program: WATCH, frames: 8 }, { breakpoints: { [WATCH]: [{ line: watchAt("frame"), condition: "frame == 4" }] } });
+      const stop = await s.stopped("breakpoint");
+      assert.strictEqual(stop.frame, 5);
+      const before = s.events.length;
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [{ line: watchAt("print"), logMessage: "score {score} total {total}" }] });
+      // Printed before the answer: frames 1 to 4, from a replay that printed nothing else.
+      assert.strictEqual(consoleSince(s, before),
+        "[frame 1] score 10 total 3\n[frame 2] score 20 total 5\n[frame 3] score 30 total 7\n[frame 4] score 40 total 9\n");
+      assert.ok(!s.events.slice(before).some((e) => e.event === "output" && e.body.category !== "console"), "the replay is silent");
+      assert.strictEqual(s.pending("stopped"), 0, "still the same stop");
+      assert.strictEqual((await s.evaluate("frame", stop.stack[0].id)).result, "4", "the game is where it was");
+      const after = s.events.length;
+      assert.strictEqual(await s.runToEnd(), 0);
+      assert.strictEqual(consoleSince(s, after), "score 50 total 11\nscore 60 total 13\nscore 70 total 15\nscore 80 total 17\n",
+        "then as usual, with nothing of the past again");
+      assert.ok(plain.stdout.endsWith(s.output("stdout").split("\n").filter((l) => l).slice(-4).join("\n") + "\n"), "the game's own lines as kelvo_run's");
+      // A past too long: 10 000 lines, then how many were left out.
+      const g = await open();
+      await g.launch({ program: GAME, input: writeInput(work, "in.txt", ["2 touch 10 20"]) }, { breakpoints: { [GAME]: [{ line: at("bump-add") }] } });
+      await g.stopped("breakpoint");
+      const mark = g.events.length;
+      await g.ok("setBreakpoints", { source: { path: GAME }, breakpoints: [{ line: at("bump-add") }, { line: at("big-loop"), logMessage: "{i}" }] });
+      const past = consoleSince(g, mark).split("\n").filter((l) => l);
+      // The loop's line runs on entering it (no i yet), then at each jump back.
+      assert.strictEqual(past.length, 10001);
+      assert.deepStrictEqual([past[0], past[1], past[9999]], ["[frame 0] nil", "[frame 0] 2", "[frame 0] 10000"]);
+      assert.match(past[10000], /^90000 more lines .* left out$/);
+      assert.strictEqual(await g.runToEnd(), 0);
     },
   },
   {
@@ -570,6 +654,22 @@ const table = [
     },
   },
   {
+    group: "steps", name: "step-reasons-on-breakpoint-lines",
+    async run({ open }) {
+      // A step that lands on a line holding a breakpoint says it stepped, forwards and back.
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 3 }, { breakpoints: { [WATCH]: [{ line: watchAt("global") }, { line: watchAt("field") }] } });
+      assert.deepStrictEqual(summary(await s.stopped()), ["breakpoint", "", 1, watchAt("global")]);
+      assert.deepStrictEqual(await onTo(s, "next"), ["step", "", 1, watchAt("field")]);
+      assert.deepStrictEqual(await onTo(s, "stepBack"), ["step", "", 1, watchAt("global")]);
+      assert.deepStrictEqual(await onTo(s, "continue"), ["breakpoint", "", 1, watchAt("field")]);
+      assert.deepStrictEqual(await onTo(s, "stepBack"), ["step", "", 1, watchAt("global")]);
+      assert.deepStrictEqual(await onTo(s, "next"), ["step", "", 1, watchAt("field")]);
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      assert.strictEqual(await s.runToEnd(), 0);
+    },
+  },
+  {
     group: "steps", name: "stop-on-entry",
     async run({ open }) {
       const s = await open();
@@ -706,6 +806,33 @@ const table = [
     },
   },
   {
+    group: "reverse", name: "reverse-continue-to-breakpoints-set-after",
+    async run({ open }) {
+      // Stopped at frame 6, breakpoints set then: reverse continue goes to where they would
+      // have stopped a run from its start, their conditions and hit counts counted from there.
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 9 }, { breakpoints: { [WATCH]: [{ line: watchAt("print"), condition: "frame == 6" }] } });
+      assert.deepStrictEqual(summary(await s.stopped()), ["breakpoint", "", 6, watchAt("print")]);
+      const global = watchAt("global");
+      const set = (breakpoint) => s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [{ line: global, ...breakpoint }] });
+      await set({});
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["breakpoint", "", 6, global]);
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["breakpoint", "", 5, global]);
+      await set({ condition: "score == 20" });
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["breakpoint", "", 3, global]);
+      await set({ hitCondition: "2" });
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["breakpoint", "", 2, global]);
+      // Before the second hit there is no stop: the run's start.
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["entry", "", 0, 3]);
+      // Forwards again the second hit stops, and only it.
+      assert.deepStrictEqual(await onTo(s, "continue"), ["breakpoint", "", 2, global]);
+      const top = (await s.ok("stackTrace", { threadId: 1 })).body.stackFrames[0].id;
+      assert.strictEqual((await s.evaluate("score", top)).result, "10", "the values of that moment");
+      assert.strictEqual(await s.runToEnd(), 0);
+      assert.strictEqual(s.pending("stopped"), 0);
+    },
+  },
+  {
     group: "reverse", name: "step-back",
     async run({ work, open }) {
       const input = writeInput(work, "in.txt", ["2 touch 10 20", "4 touch 30 40"]);
@@ -739,6 +866,137 @@ const table = [
       const plainRest = await stopsToEnd(fresh);
       assert.deepStrictEqual(rest.pictures.slice(-1), plainRest.pictures);
       assert.strictEqual(rest.status, 0);
+    },
+  },
+
+  // ---- data breakpoints --------------------------------------------------------------------
+  {
+    group: "data", name: "data-breakpoint-on-a-global",
+    async run({ open }) {
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 8 }, { breakpoints: { [WATCH]: [{ line: watchAt("frame"), condition: "frame == 2" }] } });
+      const stop = await s.stopped("breakpoint");
+      assert.strictEqual(stop.frame, 3);
+      const globals = (await s.scopes(stop.stack[0].id)).Globals.variablesReference;
+      const dataId = await dataIdOf(s, { variablesReference: globals, name: "score" });
+      const set = await s.ok("setDataBreakpoints", { breakpoints: [{ dataId, accessType: "write" }] });
+      assert.strictEqual(set.body.breakpoints[0].verified, true, JSON.stringify(set.body));
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      // Forwards: on the line after the change, its old and new values and the frame.
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "score: 20 → 30", 3, watchAt("field")]);
+      const event = s.events.filter((e) => e.event === "stopped").pop();
+      assert.strictEqual(event.body.description, "score: 20 → 30, frame 3");
+      assert.deepStrictEqual(event.body.hitBreakpointIds, [set.body.breakpoints[0].id]);
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "score: 30 → 40", 4, watchAt("field")]);
+      // Backwards: the last change before now.
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "score: 20 → 30", 3, watchAt("field")]);
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "score: 10 → 20", 2, watchAt("field")]);
+      // With a condition, both ways.
+      await s.ok("setDataBreakpoints", { breakpoints: [{ dataId, condition: "score == 50" }] });
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "score: 40 → 50", 5, watchAt("field")]);
+      await s.ok("setDataBreakpoints", { breakpoints: [{ dataId, condition: "score < 20" }] });
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "score: 0 → 10", 1, watchAt("field")]);
+      // Who set it first: init.
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "score: nil → 0", 0, watchAt("init") + 1]);
+      await s.ok("setDataBreakpoints", { breakpoints: [] });
+      assert.strictEqual(await s.runToEnd(), 0);
+    },
+  },
+  {
+    group: "data", name: "data-breakpoint-on-a-local-ends-with-its-call",
+    async run({ open }) {
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 4 }, { breakpoints: { [WATCH]: [{ line: watchAt("local-add"), condition: "n == 2" }] } });
+      const stop = await s.stopped("breakpoint");
+      const locals = (await s.scopes(stop.stack[0].id)).Locals.variablesReference;
+      const dataId = await dataIdOf(s, { variablesReference: locals, name: "total" });
+      assert.strictEqual((await s.ok("setDataBreakpoints", { breakpoints: [{ dataId }] })).body.breakpoints[0].verified, true);
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "total: 4 → 5", 2, watchAt("local-return")]);
+      // Backwards in its call: where it was declared.
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "total: nil → 4", 2, watchAt("local-add")]);
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "total: 4 → 5", 2, watchAt("local-return")]);
+      // Its function returns: the breakpoint ends, says so, and the next call's total is
+      // another variable.
+      assert.strictEqual(await s.runToEnd(), 0);
+      assert.strictEqual(s.pending("stopped"), 0);
+      assert.strictEqual(s.output("console"), "The data breakpoint on total ended: its function returned.\n");
+      const changed = s.events.filter((e) => e.event === "breakpoint").pop();
+      assert.ok(changed && changed.body.breakpoint.verified === false, "the breakpoint is no longer verified");
+    },
+  },
+  {
+    group: "data", name: "data-breakpoint-on-an-upvalue",
+    async run({ open }) {
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 4 }, { breakpoints: { [WATCH]: [{ line: watchAt("frame"), condition: "frame == 1" }] } });
+      const stop = await s.stopped("breakpoint");
+      const upvalues = (await s.scopes(stop.stack[0].id)).Upvalues.variablesReference;
+      const dataId = await dataIdOf(s, { variablesReference: upvalues, name: "hits" });
+      assert.strictEqual((await s.ok("setDataBreakpoints", { breakpoints: [{ dataId }] })).body.breakpoints[0].verified, true);
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "hits: 1 → 2", 2, watchAt("global")]);
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "hits: 2 → 3", 3, watchAt("global")]);
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "hits: 1 → 2", 2, watchAt("global")]);
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "hits: 0 → 1", 1, watchAt("global")]);
+      await s.ok("setDataBreakpoints", { breakpoints: [{ dataId, hitCondition: "4" }] });
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "hits: 3 → 4", 4, watchAt("global")]);
+      assert.strictEqual(await s.runToEnd(), 0);
+    },
+  },
+  {
+    group: "data", name: "data-breakpoint-on-a-nested-field",
+    async run({ open }) {
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 4 }, { breakpoints: { [WATCH]: [{ line: watchAt("frame"), condition: "frame == 1" }] } });
+      const stop = await s.stopped("breakpoint");
+      // As VS Code asks: by the container's reference and the child's name.
+      const upvalues = await s.variables((await s.scopes(stop.stack[0].id)).Upvalues.variablesReference);
+      const player = await s.variables((await s.variables(upvalues.state.variablesReference)).player.variablesReference);
+      const info = (await s.ok("dataBreakpointInfo", { variablesReference: player.pos.variablesReference, name: "x" })).body;
+      assert.ok(info.dataId && /state\.player\.pos\.x/.test(info.description), JSON.stringify(info));
+      await s.ok("setDataBreakpoints", { breakpoints: [{ dataId: info.dataId, condition: "state.player.pos.x ~= 6" }] });
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "state.player.pos.x: 6 → 9", 3, watchAt("call")]);
+      // Backwards, past the condition's hole, to the table's constructor: the same table in
+      // the replayed run, from when it was made.
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "state.player.pos.x: 0 → 3", 1, watchAt("call")]);
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "state.player.pos.x: nil → 0", 0, 5]);
+      assert.deepStrictEqual(await onTo(s, "continue"), ["data breakpoint", "state.player.pos.x: 0 → 3", 1, watchAt("call")]);
+      await s.ok("setDataBreakpoints", { breakpoints: [] });
+      assert.strictEqual(await s.runToEnd(), 0);
+    },
+  },
+  {
+    group: "data", name: "data-breakpoints-see-every-kind-of-write",
+    async run({ open }) {
+      // rawset, table.insert and table.sort (the C API), a field made through __newindex, and
+      // a table the host made: every change stops.
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 3 }, { breakpoints: { [WATCH]: [{ line: watchAt("frame"), condition: "frame == nil" }] } });
+      const stop = await s.stopped("breakpoint");
+      const frameId = stop.stack[0].id;
+      const ids = [];
+      for (const name of ["state.player.pos.y", "inserted[1]", "sorted[1]", "proxy.k", "game.vars.seen"])
+        ids.push({ dataId: await dataIdOf(s, { name, frameId }) });
+      const set = await s.ok("setDataBreakpoints", { breakpoints: ids });
+      assert.ok(set.body.breakpoints.every((b) => b.verified), JSON.stringify(set.body));
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      const seen = [];
+      for (let i = 0; i < 8; i++) seen.push(await onTo(s, "continue"));
+      assert.deepStrictEqual(seen, [
+        ["data breakpoint", "inserted[1]: 0 → 1", 1, watchAt("sort")],
+        ["data breakpoint", "sorted[1]: 5 → 1", 1, watchAt("newindex")],
+        ["data breakpoint", "proxy.k: nil → 1", 1, watchAt("vars")],
+        ["data breakpoint", "game.vars.seen: nil → 1", 1, watchAt("print")],
+        ["data breakpoint", "state.player.pos.y: 0 → 2", 2, watchAt("insert")],
+        ["data breakpoint", "inserted[1]: 1 → 2", 2, watchAt("sort")],
+        ["data breakpoint", "proxy.k: 1 → 2", 2, watchAt("vars")],
+        ["data breakpoint", "game.vars.seen: 1 → 2", 2, watchAt("print")],
+      ]);
+      assert.deepStrictEqual(await onTo(s, "reverseContinue"), ["data breakpoint", "proxy.k: 1 → 2", 2, watchAt("vars")]);
+      await s.ok("setDataBreakpoints", { breakpoints: [] });
+      assert.strictEqual(await s.runToEnd(), 0);
     },
   },
 
@@ -784,6 +1042,36 @@ const table = [
     },
   },
 
+  {
+    group: "frames", name: "frames-equal-with-data-breakpoints-and-past-log-points",
+    async run({ work, open }) {
+      // Watched, printed from the past, sent back and forth: the frames are kelvo_run's.
+      const shots = [2, 4, 6, 8];
+      const plain = plainRun(["--seed", "3", "--frames", "9", "--input", writeInput(work, "plain.txt", shots.map((f) => `${f} shot plain${f}.png`)), WATCH]);
+      assert.strictEqual(plain.status, 0, `kelvo_run: ${plain.stderr}`);
+      const input = writeInput(work, "in.txt", shots.flatMap((f) => [`${f} shot dbg${f}.png`, `${f} expect plain${f}.png`]));
+      const s = await open();
+      await s.launch({ program: WATCH, input, seed: 3, frames: 9 }, { breakpoints: { [WATCH]: [{ line: watchAt("frame"), condition: "frame == 4" }] } });
+      const stop = await s.stopped("breakpoint");
+      const frameId = stop.stack[0].id;
+      const ids = [];
+      for (const name of ["score", "state.player.pos.x", "inserted[1]"]) ids.push({ dataId: await dataIdOf(s, { name, frameId }) });
+      await s.ok("setDataBreakpoints", { breakpoints: ids });
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [{ line: watchAt("print"), logMessage: "x {state.player.pos.x}" }] });
+      for (const command of ["reverseContinue", "reverseContinue", "continue", "stepBack", "reverseContinue", "next"]) {
+        await s.ok(command, { threadId: 1 });
+        await s.stopped();
+      }
+      await s.ok("setDataBreakpoints", { breakpoints: [] });
+      assert.strictEqual(await s.runToEnd(), 0, "every expectation of kelvo_run's frames held");
+      for (const f of shots) {
+        assert.ok(fs.readFileSync(path.join(work, `dbg${f}.png`)).equals(fs.readFileSync(path.join(work, `plain${f}.png`))),
+          `frame ${f} equals kelvo_run's byte for byte`);
+      }
+      assert.ok(plain.stdout.endsWith(s.output("stdout").split("\n").filter((l) => /^frame /.test(l)).slice(-3).join("\n") + "\n"));
+    },
+  },
+
   // ---- bad input ---------------------------------------------------------------------------
   {
     group: "bad_input", name: "bad-requests",
@@ -813,6 +1101,46 @@ const table = [
       assert.strictEqual((await s.evaluate("n + count", stop.stack[0].id)).result, "1");
       assert.strictEqual(await s.runToEnd(), 0);
       assert.strictEqual(s.output("stdout"), plainRun(["--input", input, GAME]).stdout);
+    },
+  },
+  {
+    group: "bad_input", name: "bad-data-breakpoints",
+    async run({ open }) {
+      const s = await open();
+      await s.launch({ program: WATCH, frames: 3 }, { breakpoints: { [WATCH]: [{ line: watchAt("local-add") }] } });
+      let stop = await s.stopped("breakpoint");
+      const scopes = await s.scopes(stop.stack[0].id);
+      const stale = scopes.Locals.variablesReference;
+      const none = async (args, why) => {
+        const info = (await s.ok("dataBreakpointInfo", args)).body;
+        assert.strictEqual(info.dataId, null, `no dataId for ${JSON.stringify(args)}: ${JSON.stringify(info)}`);
+        assert.match(info.description, why, JSON.stringify(args));
+      };
+      await none({ variablesReference: stale, name: "nosuch" }, /no local 'nosuch'/);
+      await none({ variablesReference: scopes.Upvalues.variablesReference, name: "nosuch" }, /no upvalue/);
+      await none({ name: "step(2)", frameId: stop.stack[0].id }, /not a variable/);
+      await none({ name: "total + 1", frameId: stop.stack[0].id }, /not a variable/);
+      await none({ name: "n.x", frameId: stop.stack[0].id }, /not a field of a table/);
+      const globals = await s.variables(scopes.Globals.variablesReference);
+      await none({ variablesReference: globals.proxy.variablesReference, name: "[metatable]" }, /metatable/);
+      const set = await s.ok("setDataBreakpoints", { breakpoints: [{ dataId: "no-such-data" }, { dataId: 7 }, "x",
+        { dataId: await dataIdOf(s, { variablesReference: stale, name: "total" }), hitCondition: "often" }] });
+      assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [false, false, false, false]);
+      assert.ok(set.body.breakpoints.every((b) => typeof b.message === "string" && b.message.length > 0), JSON.stringify(set.body));
+      await s.ok("continue", { threadId: 1 });
+      stop = await s.stopped("breakpoint");
+      // A reference of the last stop names nothing now.
+      await none({ variablesReference: stale, name: "total" }, /no variable reference/);
+      await s.ok("setBreakpoints", { source: { path: WATCH }, breakpoints: [] });
+      assert.strictEqual(await s.runToEnd(), 0);
+      // Running: nothing to look at.
+      const r = await open();
+      await r.launch({ program: ENDLESS, frames: 100000000 });
+      const running = (await r.ok("dataBreakpointInfo", { name: "ticks" })).body;
+      assert.strictEqual(running.dataId, null);
+      assert.match(running.description, /running/);
+      await r.ok("terminate");
+      await r.next("terminated");
     },
   },
   {

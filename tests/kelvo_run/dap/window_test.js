@@ -1,6 +1,7 @@
 // kelvo_run --dap in window mode under a private Xvfb: stopped at a breakpoint, the window still
 // answers (it shows the last frame, repaints it after being unmapped, and marks the pause in its
-// title or outside the device's pixels), going back replays what the hand played, and closing it
+// title or outside the device's pixels), going back replays what the hand played, a data
+// breakpoint reached backwards shows the last whole frame of its moment, and closing the window
 // ends the session with `terminated`.
 // Skipped (status 77) when Xvfb, xdotool or ImageMagick is missing.
 //   node window_test.js        (KELVO_RUN, KELVO_SEND_CLOSE and NODE_PATH set by ctest)
@@ -81,7 +82,8 @@ async function main() {
     tool("xdotool", ["windowmove", "--sync", window, "0", "0"], env);
 
     let attempt = 0;
-    const showsLastFrame = () => {
+    // The window shows the frame in WANT (a gray PGM), marked as paused.
+    const showsFrame = (wantPgm) => {
       const shot = path.join(work, `shot${attempt++}.png`);
       if (tool("import", ["-window", window, shot], env).status !== 0) return "no screenshot";
       const title = tool("xdotool", ["getwindowname", window], env).stdout;
@@ -90,13 +92,14 @@ async function main() {
       tool("convert", [shot, "-colorspace", "Gray", "-depth", "8", gray], env);
       if (size === "400x300") {
         if (!/paus/i.test(title)) return `a device-sized window with no pause mark in its title "${title}"`;
-        const diff = tool("compare", ["-metric", "AE", path.join(work, "want.pgm"), gray, "null:"], env).stderr;
-        return diff === "0" || `${shot} differs from frame 4 in ${diff} pixels`;
+        const diff = tool("compare", ["-metric", "AE", wantPgm, gray, "null:"], env).stderr;
+        return diff === "0" || `${shot} differs from ${wantPgm} in ${diff} pixels`;
       }
       // Larger than the device: the mark lies outside the device's pixels, which hold the frame.
-      const search = tool("compare", ["-metric", "AE", "-subimage-search", gray, path.join(work, "want.pgm"), "null:"], env).stderr;
-      return /^0(\s|$)/.test(search) || `frame 4 is nowhere in ${shot} (${size}, title "${title}"): ${search}`;
+      const search = tool("compare", ["-metric", "AE", "-subimage-search", gray, wantPgm, "null:"], env).stderr;
+      return /^0(\s|$)/.test(search) || `${wantPgm} is nowhere in ${shot} (${size}, title "${title}"): ${search}`;
     };
+    const showsLastFrame = () => showsFrame(path.join(work, "want.pgm"));
     await until(showsLastFrame, "stopped, the window shows the last frame, marked paused");
     // Still stopped, the window repaints itself when it comes back.
     tool("xdotool", ["windowunmap", "--sync", window], env);
@@ -125,6 +128,25 @@ async function main() {
     const again = await s.stopped("breakpoint");
     assert.strictEqual(again.frame, byHand.frame, "the touch played by hand is replayed on its frame");
     assert.match(await touchedAt(again), /123,45/);
+
+    // A data breakpoint, forwards and back: the window shows the last whole frame of the
+    // moment reached, paused.
+    const drawnId = (await s.ok("dataBreakpointInfo", { name: "drawn", frameId: again.stack[0].id })).body.dataId;
+    assert.ok(drawnId, "a dataId for drawn");
+    await s.ok("setDataBreakpoints", { breakpoints: [{ dataId: drawnId }] });
+    await s.ok("setBreakpoints", { source: { path: WINDOW_GAME }, breakpoints: [] });
+    await s.ok("continue", { threadId: 1 });
+    const changed = await s.stopped("data breakpoint");
+    await s.ok("continue", { threadId: 1 });
+    assert.strictEqual((await s.stopped("data breakpoint")).frame, changed.frame + 1);
+    await s.ok("reverseContinue", { threadId: 1 });
+    const backAgain = await s.stopped("data breakpoint");
+    assert.strictEqual(backAgain.frame, changed.frame, "back at the change before");
+    const before = path.join(work, "before.png");
+    assert.strictEqual(plainRun(["--frames", String(changed.frame - 1), "--png", before, WINDOW_GAME]).status, 0);
+    tool("convert", [before, "-colorspace", "Gray", "-depth", "8", `${before}.pgm`]);
+    await until(() => showsFrame(`${before}.pgm`), "after going back, the window shows the frame before the change");
+    await s.ok("setDataBreakpoints", { breakpoints: [] });
 
     // Closing the window ends the session.
     const close = tool(process.env.KELVO_SEND_CLOSE, [window], env);
