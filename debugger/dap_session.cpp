@@ -221,7 +221,7 @@ void DapSession::handle_request(const json& request, Where where) {
         } else if (command == "goToFrame") {
             // The playground's timeline: to the start of a frame, backwards or forwards.
             if (where != Where::STOPPED) throw DapError("the game is running; pause it first");
-            const int64_t frame = integer_argument(arguments, "frame", 0);
+            const int64_t frame = integer_field(arguments, "frame", 0, 0, INT64_MAX);
             if (frame < 1) throw DapError("goToFrame needs a frame, a whole number from 1");
             respond(request);
             go_to_frame(frame);
@@ -483,7 +483,7 @@ void DapSession::wait_for_next_frame() {
     while (!ending && !going_back && !quit) {
         const auto left = next_frame_at - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) break;
-        DapChannel::Incoming item;
+        DebugChannel::Incoming item;
         if (channel.wait(item, std::chrono::duration_cast<std::chrono::milliseconds>(left) +
                                    std::chrono::milliseconds(1)))
             handle(item, Where::IDLE);
@@ -578,6 +578,11 @@ void DapSession::stopped(lua_State* thread, int first_level, const StopInfo& inf
     }
     if (replaying) {
         if (info.visit >= 0) visit(thread, first_level, info);
+        return;
+    }
+    // goToFrame forwards passes every stop on its way to the frame's start.
+    if (pause_at_frame && info.reason != "pause") {
+        debugger->resume(LuaDebugger::Step::NONE);
         return;
     }
     // A script reloaded (watch mode) starts a new history: a replay runs the new version.

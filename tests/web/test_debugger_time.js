@@ -129,11 +129,13 @@ pg.runPlayground(async ({ browser, url, artifacts }) => {
   stop = await dbg.stopAfter(page, () => page.click("#debug-reverse-continue"), "reverse continue with a condition");
   expect(stop, { reason: "breakpoint", line: COUNT, frame: 21 }, "reverse continue to frames == 20");
 
-  // A log point set while stopped prints the past at once: frames 1 to 20 here.
+  // A log point set while stopped prints the past at once: frames 1 to 21 here, as the stop
+  // is on the log point's own line, whose event in frame 21 has come (going on runs the line
+  // without another).
   await setBreakpoints(page, [{ line: COUNT, logMessage: "frames was {frames}" }]);
-  await dbg.waitForConsole(page, /^\[frame 20\] frames was 19$/, "the log point's past");
+  await dbg.waitForConsole(page, /^\[frame 21\] frames was 20$/, "the log point's past");
   const past = (await dbg.consoleText(page)).split("\n").filter((line) => / frames was /.test(line));
-  lib.check(past[0] === "[frame 1] frames was 0" && past.length === 20,
+  lib.check(past[0] === "[frame 1] frames was 0" && past.length === 21,
             `the log point printed the past as:\n${past.slice(0, 5).join("\n")}\n... (${past.length} lines)`);
 
   // A data breakpoint from a row: score changes in frame 39.
