@@ -3,8 +3,8 @@
 // library reaches through them, the registry, the API) with hostile arguments, under pcall.
 // The text runs as a game, so everything stays inside the sandbox the emulator gives scripts.
 // The operations are split over the top level, update and draw.
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "fuzz/fuzz_game.h"
@@ -237,9 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two frames: a touch, then a button; update and draw run in each, with the frame tick.
     static const uint8_t EVENTS[] = {1, 100, 100, 0, 0, 0, 2, 0, 0, 0, 0, 0};
     const std::string program = Generator(data, size).program();
-    // The script an input stands for, to reproduce a finding with kelvo_run alone.
-    static const bool show = getenv("KELVO_FUZZ_SHOW_SCRIPT") != nullptr;
-    if (show) fprintf(stderr, "%s", program.c_str());
+    // The script an input stands for, written to the file KELVO_FUZZ_SHOW_SCRIPT names, to
+    // reproduce a finding with kelvo_run alone.
+    static const char* const show = getenv("KELVO_FUZZ_SHOW_SCRIPT");
+    if (show) std::ofstream(show, std::ios::binary) << program;
     run_script_game(program, EVENTS, sizeof EVENTS);
     return 0;
 }

@@ -113,9 +113,10 @@ install_jazzer() {
 # libFuzzer's options for each target: the time one input may take (the script targets run up
 # to about thirty calls of the 50 ms budget; far beyond that is a hang the budget missed), the
 # size of an input, and memory: the script's own is capped at a few MiB, so a single host
-# allocation of hundreds of MiB is a finding, not the script's budget at work. libpng takes a
-# chunk's claimed length (up to its own limit of 2^31 bytes) before reading the chunk, and
-# frees it when the file ends early: allocations up to that limit are not findings.
+# allocation of hundreds of MiB is a finding, not the script's budget at work. libpng asks for
+# a chunk's claimed length (up to 2^31 bytes) before reading the chunk, and frees it when the
+# file ends early: such an allocation is refused (malloc returns null, as under a process
+# limit, and libpng reports the picture unreadable) and is no finding.
 options_of() {
   case $1 in
     script) echo "-timeout=25 -max_len=16384 -dict=$root/fuzz/script.dict" ;;
@@ -124,6 +125,13 @@ options_of() {
     png) echo "-timeout=10 -max_len=65536 -malloc_limit_mb=2100 -dict=$root/fuzz/png.dict" ;;
     input_file) echo "-timeout=10 -max_len=4096 -dict=$root/fuzz/input_file.dict" ;;
     header) echo "-timeout=10 -max_len=2048" ;;
+  esac
+}
+
+asan_options_of() {
+  case $1 in
+    png) echo "detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=256" ;;
+    *) echo "detect_leaks=1" ;;
   esac
 }
 
@@ -150,7 +158,7 @@ fuzz_one() {
       -artifact_prefix="$artifacts" $fork $extra)
   else
     # shellcheck disable=SC2086
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+    ASAN_OPTIONS=${ASAN_OPTIONS:-$(asan_options_of "$name")} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
       -malloc_limit_mb=512 -artifact_prefix="$artifacts" $(options_of "$name") $fork $extra \
@@ -176,6 +184,7 @@ merge_one() {
     is_finding "$(basename "$file")" && mv "$file" "$build/merge/$name-findings/"
   done
   # shellcheck disable=SC2086
+  ASAN_OPTIONS=${ASAN_OPTIONS:-$(asan_options_of "$name")} \
   "$build/fuzz/fuzz_$name" -merge=1 -rss_limit_mb=2048 -malloc_limit_mb=512 \
     -artifact_prefix="$build/merge/$name-merge-findings/" \
     $(options_of "$name") "$merged" "$corpus" "$@"
