@@ -3,17 +3,23 @@
 //  0: the raw byte stream of a client, framing and all;
 //  1: message bodies separated by zero bytes, each framed as a client would frame it, with
 //     "$PROGRAM" standing for a tiny game's path (written by the harness), so that a launch
-//     runs a script that stops, prints and fails.
-// The session reads from a pipe holding the whole stream and writes to /dev/null; it ends
-// when the stream does.
+//     runs a script that stops, prints and fails. They are sent as a client sends them, each
+//     once the one before was answered, so that the same input meets the session in the same
+//     state each time; a body "$STOPPED" sends nothing and waits for the game to stop.
+// The session ends when the stream does. KELVO_FUZZ_SHOW_OUTPUT names a file for its answers,
+// to follow a finding.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fuzz/fuzz_game.h"
 #include "kelvo_run/dap/dap_channel.h"
@@ -22,7 +28,7 @@
 
 namespace {
 
-// Under the pipe's buffer, so that the whole stream is written before the session starts.
+// Under the pipe's buffer, so that a stream sent all at once never waits on the session.
 constexpr size_t MAX_STREAM_BYTES = 60000;
 
 const char* const TINY_GAME = R"LUA(-- NAME: Tiny
@@ -49,20 +55,72 @@ const std::string& tiny_game_path() {
     return path;
 }
 
-std::string framed_messages(const uint8_t* data, size_t size) {
-    std::string stream;
+// The client's messages, framed; an empty one stands for "$STOPPED".
+std::vector<std::string> framed_messages(const uint8_t* data, size_t size) {
+    std::vector<std::string> messages;
     size_t start = 0;
     while (start <= size) {
         const void* zero = memchr(data + start, 0, size - start);
         const size_t end = zero ? size_t(static_cast<const uint8_t*>(zero) - data) : size;
         std::string body(reinterpret_cast<const char*>(data + start), end - start);
+        start = end + 1;
+        if (body == "$STOPPED") {
+            messages.emplace_back();
+            continue;
+        }
         for (size_t at; (at = body.find("$PROGRAM")) != std::string::npos;)
             body.replace(at, 8, tiny_game_path());
-        stream += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        start = end + 1;
+        messages.push_back("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     }
-    return stream;
+    return messages;
 }
+
+// The client's side of a session in lockstep: reads what the adapter sends, up to the answer
+// it waits for. A session that stops answering (a silent replay) is not waited on for long.
+class LockstepClient {
+public:
+    LockstepClient(int from_session, int shown) : from_session(from_session), shown(shown) {}
+
+    // Waits for a response (`response`) or a stop, or the end of the session.
+    void wait(bool response) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::string body, problem;
+        while (!ended) {
+            while (reader.next(body, problem) == MessageReader::Result::MESSAGE) {
+                const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+                if (!message.is_object()) continue;
+                const std::string type = message.value("type", "");
+                const std::string event = message.value("event", "");
+                if ((response && type == "response") || event == "stopped" ||
+                    event == "terminated")
+                    return;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            pollfd ready = {from_session, POLLIN, 0};
+            if (poll(&ready, 1, int(left.count())) <= 0) continue;
+            char buffer[65536];
+            const ssize_t got = read(from_session, buffer, sizeof buffer);
+            if (got <= 0) {
+                ended = true;
+                return;
+            }
+            if (shown >= 0 && write(shown, buffer, size_t(got)) < 0) {}
+            reader.feed(buffer, size_t(got));
+        }
+    }
+    // Reads whatever else comes, to the end.
+    void drain() {
+        while (!ended) wait(false);
+    }
+
+private:
+    int from_session;
+    int shown;
+    MessageReader reader;
+    bool ended = false;
+};
 
 // The debug adapter's known faults (being mended): a "type" that is not text, a "seq" that is
 // not a 64-bit integer, and integer arguments far outside 32 bits (stackTrace's levels). With
@@ -107,23 +165,37 @@ void read_messages(const std::string& stream, size_t piece) {
     (void)reader.has_partial();
 }
 
-void serve(const std::string& stream) {
+void serve(const std::vector<std::string>& messages, bool lockstep) {
     int to_session[2];
-    if (pipe(to_session) != 0) abort();
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (write(to_session[1], stream.data(), stream.size()) != ssize_t(stream.size())) abort();
-    close(to_session[1]);
+    int from_session[2];
+    if (pipe(to_session) != 0 || pipe(from_session) != 0) abort();
+    static const char* const show = getenv("KELVO_FUZZ_SHOW_OUTPUT");
+    const int shown = show ? open(show, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    std::thread client([&] {
+        LockstepClient far_side(from_session[0], shown);
+        for (const std::string& message : messages) {
+            if (!message.empty() &&
+                write(to_session[1], message.data(), message.size()) != ssize_t(message.size()))
+                break;
+            if (lockstep) far_side.wait(!message.empty());
+        }
+        close(to_session[1]);
+        far_side.drain();
+    });
     // A launch's "cwd" changes the process's folder; the next input starts where this one did.
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::current_path(ignored);
     {
-        DapChannel channel(to_session[0], nowhere);
+        DapChannel channel(to_session[0], from_session[1]);
         DapSession session(channel, nullptr);
         session.serve();
     }
     std::filesystem::current_path(folder, ignored);
+    close(from_session[1]);
+    client.join();
     close(to_session[0]);
-    close(nowhere);
+    close(from_session[0]);
+    if (shown >= 0) close(shown);
 }
 
 }  // namespace
@@ -135,12 +207,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool bodies = data[0] & 1;
     const size_t piece = size_t(data[0] >> 1) + 1;
     const size_t rest = std::min(size - 1, MAX_STREAM_BYTES);
-    const std::string stream = bodies ? framed_messages(data + 1, rest)
-                                      : std::string(reinterpret_cast<const char*>(data + 1), rest);
+    const std::vector<std::string> messages =
+        bodies ? framed_messages(data + 1, rest)
+               : std::vector<std::string>{std::string(reinterpret_cast<const char*>(data + 1), rest)};
+    std::string stream;
+    for (const std::string& message : messages) stream += message;
     if (stream.size() > MAX_STREAM_BYTES) return 0;
     read_messages(stream, piece);
     static const bool skip_known = getenv("KELVO_FUZZ_SKIP_KNOWN") != nullptr;
     if (skip_known && has_known_fault(stream)) return 0;
-    serve(stream);
+    serve(messages, bodies);
     return 0;
 }
