@@ -76,25 +76,36 @@ std::vector<std::string> framed_messages(const uint8_t* data, size_t size) {
 }
 
 // The client's side of a session in lockstep: reads what the adapter sends, up to the answer
-// it waits for. A session that stops answering (a silent replay) is not waited on for long.
+// it waits for. A session that does not answer is not waited on for long (a second): the
+// answers come at once, and a request with none is a finding of its own kind.
 class LockstepClient {
 public:
     LockstepClient(int from_session, int shown) : from_session(from_session), shown(shown) {}
 
-    // Waits for a response (`response`) or a stop, or the end of the session.
-    void wait(bool response) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        std::string body, problem;
-        while (!ended) {
-            while (reader.next(body, problem) == MessageReader::Result::MESSAGE) {
-                const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-                if (!message.is_object()) continue;
-                const std::string type = message.value("type", "");
-                const std::string event = message.value("event", "");
-                if ((response && type == "response") || event == "stopped" ||
-                    event == "terminated")
-                    return;
-            }
+    // Waits for the answer to the request just sent; a stop or the end of the run also ends
+    // the wait (a silent replay answers nothing until it stops).
+    void wait_for_response() {
+        const uint64_t stops_before = stops;
+        wait([&] { return responses > 0 || stops > stops_before; });
+        if (responses > 0) --responses;
+    }
+    // Waits for a stop not yet waited for, once a launch made a run that can stop.
+    void wait_for_stop() {
+        if (!launched) return;
+        wait([&] { return stops > stops_used; });
+        if (stops > stops_used) ++stops_used;
+    }
+    // Reads whatever else comes, to the end.
+    void drain() {
+        draining = true;
+        while (!ended) wait([] { return false; });
+    }
+
+private:
+    template <class Done>
+    void wait(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!done() && !ended && (draining || !over)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
@@ -108,17 +119,31 @@ public:
             }
             if (shown >= 0 && write(shown, buffer, size_t(got)) < 0) {}
             reader.feed(buffer, size_t(got));
+            std::string body, problem;
+            while (reader.next(body, problem) == MessageReader::Result::MESSAGE) count(body);
         }
     }
-    // Reads whatever else comes, to the end.
-    void drain() {
-        while (!ended) wait(false);
+    void count(const std::string& body) {
+        const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+        if (!message.is_object()) return;
+        const std::string type = message.value("type", "");
+        const std::string event = message.value("event", "");
+        if (type == "response") ++responses;
+        if (event == "stopped") ++stops;
+        if (event == "initialized") launched = true;
+        // The run is over: no stop comes any more.
+        if (event == "terminated") over = true;
     }
 
-private:
     int from_session;
     int shown;
     MessageReader reader;
+    uint64_t responses = 0;
+    uint64_t stops = 0;
+    uint64_t stops_used = 0;
+    bool launched = false;
+    bool over = false;
+    bool draining = false;
     bool ended = false;
 };
 
@@ -177,7 +202,11 @@ void serve(const std::vector<std::string>& messages, bool lockstep) {
             if (!message.empty() &&
                 write(to_session[1], message.data(), message.size()) != ssize_t(message.size()))
                 break;
-            if (lockstep) far_side.wait(!message.empty());
+            if (!lockstep) continue;
+            if (message.empty())
+                far_side.wait_for_stop();
+            else
+                far_side.wait_for_response();
         }
         close(to_session[1]);
         far_side.drain();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -59,6 +60,11 @@ const char* const KNOWN_FAULT_GUARD =
     "if n < 2 or l == nil then return traceback(a, 2) end return traceback(a, l + 1, select(3, ...)) end) "
     "wrap('getregistry', refuse) end ";
 
+// Modules beside the game, for require: one that loads, and (unless the known faults are
+// passed over: a failed require leaks in the host) one that does not compile.
+const char* const MODULE = "local m = {} function m.twice(x) return x * 2 end return m\n";
+const char* const BROKEN_MODULE = "return function(\n";
+
 WindowEvent decode_event(uint8_t kind, uint8_t a, uint8_t b) {
     switch (kind & 7) {
     case 1: return WindowEvent::mouse_pressed(int32_t(a) * 2 - 50, int32_t(b) * 2 - 50);
@@ -77,6 +83,10 @@ void prepare_fuzz_process() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
+    write_fuzz_file("module.lua", reinterpret_cast<const uint8_t*>(MODULE), strlen(MODULE));
+    if (!getenv("KELVO_FUZZ_SKIP_KNOWN"))
+        write_fuzz_file("broken.lua", reinterpret_cast<const uint8_t*>(BROKEN_MODULE),
+                        strlen(BROKEN_MODULE));
     // The games log every start and every print; the fuzzer's own report goes to stderr.
     if (!freopen("/dev/null", "w", stdout)) perror("kelvo fuzz: /dev/null");
     fix_game_seeds(1);

@@ -39,8 +39,6 @@ fi
 target=${1:-all}
 seconds=${2:-60}
 [ -n "$merging" ] && { shift; seconds=0; }
-build=${KELVO_FUZZ_BUILD:-$root/build-fuzz}
-corpora=${KELVO_FUZZ_CORPUS:-$root/fuzz/corpus}
 jobs=${KELVO_FUZZ_JOBS:-}
 extra=${KELVO_FUZZ_ARGS:-}
 targets="script calls input_file png dap header share"
@@ -52,6 +50,13 @@ esac
 case $seconds in
   ''|*[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
 esac
+
+# Absolute, as the share target runs from inside the build folder.
+absolute() { mkdir -p "$1" && (cd "$1" && pwd); }
+build=$(absolute "${KELVO_FUZZ_BUILD:-$root/build-fuzz}")
+corpora=$(absolute "${KELVO_FUZZ_CORPUS:-$root/fuzz/corpus}")
+[ -z "${KELVO_FUZZ_ARTIFACTS:-}" ] || KELVO_FUZZ_ARTIFACTS=$(absolute "$KELVO_FUZZ_ARTIFACTS")
+[ -z "${KELVO_FUZZ_LOG:-}" ] || KELVO_FUZZ_LOG=$(absolute "$KELVO_FUZZ_LOG")
 
 [ -n "${KELVO_FUZZ_BUILT:-}" ] || "$root/scripts/install_deps.sh"
 
