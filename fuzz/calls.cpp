@@ -167,7 +167,8 @@ local function N(kind, op) pcall(NESTS[kind % #NESTS + 1], op) end
 game.set_frame_updates(true)
 )LUA";
 
-// One operation and its bytes; sections go top level, update, draw.
+// Writes the script for the bytes: one operation after another, and a byte of 23 (modulo 24)
+// where an operation would start moves on to the next section (top level, update, draw).
 class Generator {
 public:
     Generator(const uint8_t* data, size_t size) : data(data), size(size) {}
