@@ -76,8 +76,8 @@ std::vector<std::string> framed_messages(const uint8_t* data, size_t size) {
 }
 
 // The client's side of a session in lockstep: reads what the adapter sends, up to the answer
-// it waits for. A session that does not answer is not waited on for long (a second): the
-// answers come at once, and a request with none is a finding of its own kind.
+// it waits for. A session that does not answer (silent while it replays or ends a run) is
+// waited on for a second at most; answers come at once.
 class LockstepClient {
 public:
     LockstepClient(int from_session, int shown) : from_session(from_session), shown(shown) {}
