@@ -10,7 +10,7 @@
 # memory (crash-*, leak-*, timeout-*, oom-*, or slow-unit-*). The exit status is 0 when no
 # target found anything, 1 otherwise.
 #
-# merge replaces the corpus of a C++ target with the fewest of its inputs and the FOLDERs' (a
+# merge replaces the corpus of a target with the fewest of its inputs and the FOLDERs' (a
 # campaign's corpus, say) that keep their coverage (libFuzzer's -merge=1), to be committed;
 # the findings in it stay as they are.
 #
@@ -188,11 +188,20 @@ merge_one() {
     [ -f "$file" ] || continue
     is_finding "$(basename "$file")" && mv "$file" "$build/merge/$name-findings/"
   done
-  # shellcheck disable=SC2086
-  ASAN_OPTIONS=${ASAN_OPTIONS:-$(asan_options_of "$name")} \
-  "$build/fuzz/fuzz_$name" -merge=1 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-    -artifact_prefix="$build/merge/$name-merge-findings/" \
-    $(options_of "$name") "$merged" "$corpus" "$@"
+  if [ "$name" = share ]; then
+    folders=""
+    for folder in "$@"; do folders="$folders $(absolute "$folder")"; done
+    # shellcheck disable=SC2086
+    (cd "$build/share-node" && ./node_modules/.bin/jazzer "$root/fuzz/share/share_fuzz.js" \
+      "$merged" "$corpus" $folders -- -merge=1 -max_len=4096 \
+      -artifact_prefix="$build/merge/$name-merge-findings/")
+  else
+    # shellcheck disable=SC2086
+    ASAN_OPTIONS=${ASAN_OPTIONS:-$(asan_options_of "$name")} \
+    "$build/fuzz/fuzz_$name" -merge=1 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+      -artifact_prefix="$build/merge/$name-merge-findings/" \
+      $(options_of "$name") "$merged" "$corpus" "$@"
+  fi
   rm -rf "$corpus"
   mv "$merged" "$corpus"
   mv "$build/merge/$name-findings/"* "$corpus/" 2>/dev/null || true
@@ -223,8 +232,7 @@ if [ -z "${KELVO_FUZZ_BUILT:-}" ]; then
 fi
 
 if [ -n "$merging" ]; then
-  [ "$target" != share ] && [ "$target" != all ] ||
-    { echo "fuzz.sh: merge takes one C++ target" >&2; exit 2; }
+  [ "$target" != all ] || { echo "fuzz.sh: merge takes one target" >&2; exit 2; }
   merge_one "$target" "$@"
   exit 0
 fi
