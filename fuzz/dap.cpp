@@ -89,9 +89,9 @@ public:
         wait([&] { return responses > 0 || stops > stops_before; });
         if (responses > 0) --responses;
     }
-    // Waits for a stop not yet waited for, once a launch made a run that can stop.
+    // Waits for a stop not yet waited for, while a run goes on that can stop.
     void wait_for_stop() {
-        if (!launched) return;
+        if (!running) return;
         wait([&] { return stops > stops_used; });
         if (stops > stops_used) ++stops_used;
     }
@@ -126,13 +126,17 @@ private:
     void count(const std::string& body) {
         const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
         if (!message.is_object()) return;
-        const std::string type = message.value("type", "");
-        const std::string event = message.value("event", "");
-        if (type == "response") ++responses;
-        if (event == "stopped") ++stops;
-        if (event == "initialized") launched = true;
+        const auto text = [&](const char* key) {
+            return message.contains(key) && message[key].is_string() ? message[key].get<std::string>()
+                                                                      : std::string();
+        };
+        if (text("type") == "response") ++responses;
+        if (text("event") == "stopped") ++stops;
+        if (text("type") == "response" && text("command") == "configurationDone" &&
+            message.contains("success") && message["success"] == true)
+            running = true;
         // The run is over: no stop comes any more.
-        if (event == "terminated") over = true;
+        if (text("event") == "terminated") over = true;
     }
 
     int from_session;
@@ -141,7 +145,7 @@ private:
     uint64_t responses = 0;
     uint64_t stops = 0;
     uint64_t stops_used = 0;
-    bool launched = false;
+    bool running = false;  // configured, the run started
     bool over = false;
     bool draining = false;
     bool ended = false;
