@@ -4,7 +4,7 @@ set -eu
 packages="build-essential cmake pkg-config libsfml-dev libgtest-dev libbenchmark-dev libx11-dev
   dpkg-dev python3 xvfb xauth xdotool x11-utils imagemagick libpng-dev libgif-dev libcli11-dev
   emscripten chromium nodejs nlohmann-json3-dev lua-check lintian desktop-file-utils appstream
-  man-db file stress-ng"
+  man-db file stress-ng clang-14 libclang-rt-14-dev llvm-14"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,1 @@
+getmetatable(debug.getregistry()._CLIBS).__gc({0})

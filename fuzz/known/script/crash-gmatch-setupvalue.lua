@@ -1,0 +1,1 @@
+local it = string.gmatch("abc", "."); debug.setupvalue(it, 3, 0); it()

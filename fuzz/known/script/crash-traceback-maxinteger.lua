@@ -1,0 +1,1 @@
+print(pcall(debug.traceback, "x", math.maxinteger))

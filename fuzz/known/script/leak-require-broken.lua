@@ -1,0 +1,1 @@
+local m = require("module") print(m.twice(2)) print(pcall(require, "broken")) print(pcall(require, "missing"))
