@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/dap_session.h"
 #include "fuzz/fuzz_game.h"
 #include "kelvo_run/dap/dap_channel.h"
-#include "kelvo_run/dap/dap_session.h"
 #include "kelvo_run/dap/message_reader.h"
 
 namespace {
