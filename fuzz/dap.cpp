@@ -89,9 +89,10 @@ public:
         wait([&] { return responses > 0 || stops > stops_before; });
         if (responses > 0) --responses;
     }
-    // Waits for a stop not yet waited for, while a run goes on that can stop.
+    // Waits for a stop not yet waited for, while a run goes on that can stop: not while the
+    // game is held at a stop that no request resumed.
     void wait_for_stop() {
-        if (!running) return;
+        if (!running || (held && stops == stops_used)) return;
         wait([&] { return stops > stops_used; });
         if (stops > stops_used) ++stops_used;
     }
@@ -131,7 +132,15 @@ private:
                                                                       : std::string();
         };
         if (text("type") == "response") ++responses;
-        if (text("event") == "stopped") ++stops;
+        if (text("event") == "stopped") {
+            ++stops;
+            held = true;
+        }
+        static const char* const RESUMING[] = {"continue", "next", "stepIn", "stepOut",
+                                               "stepBack", "reverseContinue"};
+        if (text("type") == "response" && message.contains("success") && message["success"] == true)
+            for (const char* command : RESUMING)
+                if (text("command") == command) held = false;
         if (text("type") == "response" && text("command") == "configurationDone" &&
             message.contains("success") && message["success"] == true)
             running = true;
@@ -146,6 +155,7 @@ private:
     uint64_t stops = 0;
     uint64_t stops_used = 0;
     bool running = false;  // configured, the run started
+    bool held = false;     // at a stop, not resumed since
     bool over = false;
     bool draining = false;
     bool ended = false;

@@ -11,8 +11,9 @@
 # target found anything, 1 otherwise.
 #
 # merge replaces the corpus of a target with the fewest of its inputs and the FOLDERs' (a
-# campaign's corpus, say) that keep their coverage (libFuzzer's -merge=1), to be committed;
-# the findings in it stay as they are.
+# campaign's corpus, say) that keep their edge coverage (libFuzzer's -merge=1, hit counts
+# aside, so that the corpus stays small enough to commit); the findings in it stay as they
+# are.
 #
 # From the environment:
 #   KELVO_FUZZ_BUILD      the fuzz tree (build-fuzz/ in the project folder)
@@ -193,12 +194,12 @@ merge_one() {
     for folder in "$@"; do folders="$folders $(absolute "$folder")"; done
     # shellcheck disable=SC2086
     (cd "$build/share-node" && ./node_modules/.bin/jazzer "$root/fuzz/share/share_fuzz.js" \
-      "$merged" "$corpus" $folders -- -merge=1 -max_len=4096 \
+      "$merged" "$corpus" $folders -- -merge=1 -use_counters=0 -max_len=4096 \
       -artifact_prefix="$build/merge/$name-merge-findings/")
   else
     # shellcheck disable=SC2086
     ASAN_OPTIONS=${ASAN_OPTIONS:-$(asan_options_of "$name")} \
-    "$build/fuzz/fuzz_$name" -merge=1 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    "$build/fuzz/fuzz_$name" -merge=1 -use_counters=0 -rss_limit_mb=2048 -malloc_limit_mb=512 \
       -artifact_prefix="$build/merge/$name-merge-findings/" \
       $(options_of "$name") "$merged" "$corpus" "$@"
   fi
