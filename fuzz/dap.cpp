@@ -161,38 +161,6 @@ private:
     bool ended = false;
 };
 
-// The debug adapter's known faults (being mended): a "type" that is not text, a "seq" that is
-// not a 64-bit integer, and integer arguments far outside 32 bits (stackTrace's levels). With
-// KELVO_FUZZ_SKIP_KNOWN set, an input holding one is passed over, so that a campaign spends
-// its time past them.
-bool outside_32_bits(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) return value.get<uint64_t>() > uint64_t(INT32_MAX);
-    if (value.is_number_integer())
-        return value.get<int64_t>() > INT32_MAX || value.get<int64_t>() < INT32_MIN;
-    if (value.is_structured())
-        for (const nlohmann::json& item : value)
-            if (outside_32_bits(item)) return true;
-    return false;
-}
-
-bool has_known_fault(const std::string& stream) {
-    MessageReader reader;
-    reader.feed(stream.data(), stream.size());
-    std::string body, problem;
-    for (MessageReader::Result result; (result = reader.next(body, problem)) != MessageReader::Result::NEED_MORE;) {
-        if (result != MessageReader::Result::MESSAGE) continue;
-        const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-        if (!message.is_object()) continue;
-        if (message.contains("type") && !message["type"].is_string()) return true;
-        if (message.contains("seq") &&
-            (!message["seq"].is_number_integer() ||
-             (message["seq"].is_number_unsigned() && message["seq"].get<uint64_t>() > uint64_t(INT64_MAX))))
-            return true;
-        if (message.contains("arguments") && outside_32_bits(message["arguments"])) return true;
-    }
-    return false;
-}
-
 // The framing alone, fed in pieces of a size the first byte sets.
 void read_messages(const std::string& stream, size_t piece) {
     MessageReader reader;
@@ -257,8 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& message : messages) stream += message;
     if (stream.size() > MAX_STREAM_BYTES) return 0;
     read_messages(stream, piece);
-    static const bool skip_known = getenv("KELVO_FUZZ_SKIP_KNOWN") != nullptr;
-    if (skip_known && has_known_fault(stream)) return 0;
     serve(messages, bodies);
     return 0;
 }

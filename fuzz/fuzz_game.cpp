@@ -31,37 +31,7 @@ void remove_folder() {
     std::filesystem::remove_all(fuzz_folder(), ignored);
 }
 
-// With KELVO_FUZZ_SKIP_KNOWN set, the script first closes the ways into the libraries' C
-// internals that are known faults (the debug library on C functions, C frames, the host's
-// userdata and the registry), as the sandbox is to close them, and debug.traceback's extreme
-// levels (an integer overflow in luaL_traceback), so that a campaign spends its time past
-// them. One line, so that the script's own lines keep their numbers but one.
-const char* const KNOWN_FAULT_GUARD =
-    "do local d, getinfo, type, error, select, ipairs, tonumber = debug, debug.getinfo, type, error, select, ipairs, tonumber "
-    "local own = {} "
-    "local function extreme(l) l = tonumber(l) return l and (l > 1e6 or l < -1e6) end "
-    "local function c(f) return own[f] or type(f) == 'function' and getinfo(f, 'S').what == 'C' end "
-    "local function refuse() error('refused by the fuzz harness', 3) end "
-    "local function wrap(name, w) d[name] = w own[w] = true end "
-    "local function frame(name) local f = d[name] wrap(name, function(a, ...) "
-    "if type(a) == 'thread' then local l = ...; local i = type(l) == 'number' and getinfo(a, l, 'S') "
-    "if i and i.what == 'C' then refuse() end return f(a, ...) end "
-    "if type(a) == 'number' then local i = getinfo(a + 1, 'S') if i and i.what == 'C' then refuse() end "
-    "return f(a + 1, ...) end if c(a) then refuse() end return f(a, ...) end) end "
-    "frame('getlocal') frame('setlocal') "
-    "for _, name in ipairs{'getupvalue', 'setupvalue', 'upvalueid', 'upvaluejoin'} do local f = d[name] "
-    "wrap(name, function(...) for i = 1, select('#', ...) do if c((select(i, ...))) then refuse() end end "
-    "return f(...) end) end "
-    "for _, name in ipairs{'getuservalue', 'setuservalue'} do local f = d[name] "
-    "wrap(name, function(u, ...) if type(u) == 'userdata' then refuse() end return f(u, ...) end) end "
-    "local traceback = d.traceback wrap('traceback', function(...) local n = select('#', ...) "
-    "local a, m, l = ... if type(a) == 'thread' then if extreme(l) then refuse() end "
-    "return traceback(...) end l = m if extreme(l) then refuse() end "
-    "if n < 2 or l == nil then return traceback(a, 2) end return traceback(a, l + 1, select(3, ...)) end) "
-    "wrap('getregistry', refuse) end ";
-
-// Modules beside the game, for require: one that loads, and (unless the known faults are
-// passed over: a failed require leaks in the host) one that does not compile.
+// Modules beside the game, for require: one that loads, and one that does not compile.
 const char* const MODULE = "local m = {} function m.twice(x) return x * 2 end return m\n";
 const char* const BROKEN_MODULE = "return function(\n";
 
@@ -84,9 +54,8 @@ void prepare_fuzz_process() {
     if (prepared) return;
     prepared = true;
     write_fuzz_file("module.lua", reinterpret_cast<const uint8_t*>(MODULE), strlen(MODULE));
-    if (!getenv("KELVO_FUZZ_SKIP_KNOWN"))
-        write_fuzz_file("broken.lua", reinterpret_cast<const uint8_t*>(BROKEN_MODULE),
-                        strlen(BROKEN_MODULE));
+    write_fuzz_file("broken.lua", reinterpret_cast<const uint8_t*>(BROKEN_MODULE),
+                    strlen(BROKEN_MODULE));
     // The games log every start and every print; the fuzzer's own report goes to stderr.
     if (!freopen("/dev/null", "w", stdout)) perror("kelvo fuzz: /dev/null");
     fix_game_seeds(1);
@@ -113,10 +82,8 @@ std::string write_fuzz_file(const std::string& name, const uint8_t* bytes, size_
 
 void run_script_game(const std::string& source, const uint8_t* events, size_t size) {
     prepare_fuzz_process();
-    static const bool skip_known = getenv("KELVO_FUZZ_SKIP_KNOWN") != nullptr;
-    const std::string text = skip_known ? KNOWN_FAULT_GUARD + source : source;
     const std::string path = write_fuzz_file(
-        "game.lua", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        "game.lua", reinterpret_cast<const uint8_t*>(source.data()), source.size());
     Device device;
     device.launcher.register_game("fuzz", "", [&path](uint16_t width, uint16_t height,
                                                       LowLevelRenderer* renderer, LowLevelGUI* gui,

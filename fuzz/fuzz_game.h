@@ -18,8 +18,7 @@ const std::string& fuzz_folder();
 // Writes `bytes` to the file `name` in fuzz_folder() and returns its path.
 std::string write_fuzz_file(const std::string& name, const uint8_t* bytes, size_t size);
 
-// Writes `source` as a script (after a guard against the known faults when the environment
-// has KELVO_FUZZ_SKIP_KNOWN), starts it from the launcher with Enter, then runs frames with
+// Writes `source` as a script, starts it from the launcher with Enter, then runs frames with
 // the window events that `events` encodes, three bytes an event: the first byte's low three
 // bits are 0 next frame, 1 a touch at (second byte * 2 - 50, third byte * 2 - 50), 2 Space,
 // 3 Enter, 4 Escape, 5 exposed, 6 another key, 7 a close request (the run ends).

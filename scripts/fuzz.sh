@@ -27,8 +27,6 @@
 #   KELVO_FUZZ_ARGS       more libFuzzer options, for every target
 #   KELVO_FUZZ_BUILT      set: KELVO_FUZZ_BUILD holds the fuzz executables already (in fuzz/),
 #                         nothing is installed or built (runs side by side on one tree)
-#   KELVO_FUZZ_SKIP_KNOWN set: the script, calls and dap targets pass over the known faults
-#                         that are being mended (fuzz/fuzz_game.cpp, fuzz/dap.cpp)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 merging=""
