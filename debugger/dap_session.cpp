@@ -537,10 +537,12 @@ void DapSession::run_one_frame() {
                     window_session && !replaying ? window_session->picture() : run->device().framebuffer;
                 last_picture.assign(picture, picture + Device::FRAMEBUFFER_BYTES);
             }
-            if (window && !replaying) {
+            // goToFrame forwards: the frames on the way run as fast as they can, unseen.
+            const bool hurrying = pause_at_frame != 0;
+            if (window && !replaying && !hurrying) {
                 window->show(last_picture.data(), false);
                 window->wait_frame();
-            } else if (paced && !replaying) {
+            } else if (paced && !replaying && !hurrying) {
                 wait_for_next_frame();
             }
         }
