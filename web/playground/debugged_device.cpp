@@ -73,13 +73,17 @@ void DebuggedDevice::answer_requests() {
 
 void DebuggedDevice::show(const uint8_t* picture, bool paused) {
     if (paused) {
-        // Shown again and again while stopped: only a new picture goes to the page.
-        if (memcmp(shown.data(), picture, shown.size()) == 0) return;
+        // Shown again and again while stopped: only a new picture goes to the page. The first
+        // always goes: the frames run in the turn that stopped reached the page with no turn's
+        // end (several are due in one turn on a busy machine).
+        if (paused_sent && memcmp(shown.data(), picture, shown.size()) == 0) return;
         memcpy(shown.data(), picture, shown.size());
+        paused_sent = true;
         if (show_paused) show_paused(shown.data());
         return;
     }
     memcpy(shown.data(), picture, shown.size());
+    paused_sent = false;
     ++frames;
     gif.add(picture);
 }

@@ -68,6 +68,8 @@ private:
     std::unique_ptr<DapSession> session;
     std::vector<WindowEvent> events;
     std::vector<uint8_t> shown;
+    // Whether the page has had the stop's picture: frames shown since went out with their turn.
+    bool paused_sent = false;
     uint64_t frames = 0;
     FramePacer pacer;
     FrameRecording gif;
